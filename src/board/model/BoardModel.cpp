@@ -1,0 +1,163 @@
+#include "board/model/BoardModel.h"
+
+namespace tesserine {
+
+BoardModel::BoardModel(BoardEnvironment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment))
+{}
+
+BoardModel::~BoardModel()
+{
+    if (activationObserver && m_environment.workspace)
+        m_environment.workspace->removeActivationObserver(*activationObserver);
+}
+
+void BoardModel::setTiles(QList<Tile> tiles)
+{
+    if (tiles == m_tiles)
+        return;
+    m_tiles = std::move(tiles);
+    emit tilesChanged();
+}
+
+void BoardModel::setArchive(QList<Tile> archive)
+{
+    if (archive == m_archive)
+        return;
+    m_archive = std::move(archive);
+    emit archiveChanged();
+}
+
+void BoardModel::setArchiveCenter(std::optional<double> x, std::optional<double> y)
+{
+    if (x == m_archiveCenterX && y == m_archiveCenterY)
+        return;
+    m_archiveCenterX = x;
+    m_archiveCenterY = y;
+    emit archiveCenterChanged();
+}
+
+void BoardModel::setArchiveZRank(qint64 rank)
+{
+    if (rank == m_archiveZRank)
+        return;
+    m_archiveZRank = rank;
+    emit archiveZRankChanged();
+}
+
+void BoardModel::setFilterAppKey(std::optional<QString> key)
+{
+    if (key == m_filterAppKey)
+        return;
+    m_filterAppKey = std::move(key);
+    emit filterAppKeyChanged();
+}
+
+void BoardModel::setEditingTileID(std::optional<QUuid> id)
+{
+    if (id == m_editingTileID)
+        return;
+    m_editingTileID = id;
+    emit editingTileIDChanged();
+}
+
+QString BoardModel::editingTileIDString() const
+{
+    return m_editingTileID ? m_editingTileID->toString(QUuid::WithoutBraces).toUpper() : QString();
+}
+
+void BoardModel::setShowsApps(bool shows)
+{
+    if (shows == m_showsApps)
+        return;
+    m_showsApps = shows;
+    emit showsAppsChanged();
+}
+
+void BoardModel::setAppColorSlots(QHash<QString, qint64> slotsByKey)
+{
+    if (slotsByKey == m_appColorSlots)
+        return;
+    m_appColorSlots = std::move(slotsByKey);
+    emit appColorSlotsChanged();
+}
+
+void BoardModel::setExcludedAppKeys(QStringList keys)
+{
+    if (keys == m_excludedAppKeys)
+        return;
+    m_excludedAppKeys = std::move(keys);
+    emit excludedAppKeysChanged();
+}
+
+TileEditor *BoardModel::editor() const
+{
+    return m_editor ? qobject_cast<TileEditor *>(m_editor.data()) : nullptr;
+}
+
+void BoardModel::setEditor(QObject *editorObject)
+{
+    m_editor = editorObject;
+}
+
+QList<Tile> BoardModel::visibleTiles() const
+{
+    if (!m_filterAppKey)
+        return m_tiles;
+    QList<Tile> visible;
+    for (const Tile &tile : m_tiles) {
+        if (appKey(tile) == *m_filterAppKey)
+            visible.append(tile);
+    }
+    return visible;
+}
+
+QStringList BoardModel::boardAppKeys() const
+{
+    QStringList present;
+    for (const Tile &tile : m_tiles) {
+        const QString key = appKey(tile);
+        if (!present.contains(key))
+            present.append(key);
+    }
+    QStringList ordered;
+    for (const QString &key : m_colorOrder) {
+        if (present.contains(key) && !ordered.contains(key))
+            ordered.append(key);
+    }
+    for (const QString &key : present) {
+        if (!ordered.contains(key))
+            ordered.append(key);
+    }
+    return ordered;
+}
+
+int BoardModel::tileIndex(const QUuid &id) const
+{
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        if (m_tiles[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+int BoardModel::archiveIndex(const QUuid &id) const
+{
+    for (int i = 0; i < m_archive.size(); ++i) {
+        if (m_archive[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+TileColors tileColors(const Tile &tile, const BoardModel &model)
+{
+    return tileColors(tile, model.appColorSlots(), model.colorOrder());
+}
+
+qint64 appColorSlot(const QString &key, const BoardModel &model)
+{
+    return appColorSlot(key, model.appColorSlots(), model.colorOrder());
+}
+
+} // namespace tesserine

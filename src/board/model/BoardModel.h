@@ -1,0 +1,169 @@
+#pragma once
+
+#include "board/model/Tile.h"
+#include "board/model/TileEditor.h"
+#include "platform/Date.h"
+#include "platform/MainScheduler.h"
+#include "platform/Workspace.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+namespace tesserine {
+
+class Pasteboard;
+class Workspace;
+class UserDefaults;
+class Clock;
+class BoardPreferences;
+
+// The services the board model works with. Every pointer outlives the model.
+struct BoardEnvironment {
+    Pasteboard *pasteboard = nullptr;
+    Workspace *workspace = nullptr;
+    UserDefaults *defaults = nullptr;
+    MainScheduler *scheduler = nullptr;
+    Clock *clock = nullptr;
+    BoardPreferences *preferences = nullptr;
+    // Folder of board.json and its blobs folder.
+    QString boardDirectory;
+};
+
+// The application's one model object: the board's tiles, the archive, the per-application
+// colour and exclusion data, the editing state and the pasteboard watcher's state. Operations
+// on it are free functions in the storage, operation, geometry, colour-slot, watcher and
+// copy-back headers; they change the model through the setters below, each of which notifies
+// observers only when the value really changes.
+class BoardModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 archiveZRank READ archiveZRank NOTIFY archiveZRankChanged)
+    Q_PROPERTY(QString filterAppKey READ filterAppKeyOrEmpty NOTIFY filterAppKeyChanged)
+    Q_PROPERTY(QString editingTileID READ editingTileIDString NOTIFY editingTileIDChanged)
+    Q_PROPERTY(bool showsApps READ showsApps WRITE setShowsApps NOTIFY showsAppsChanged)
+    Q_PROPERTY(int tileCount READ tileCount NOTIFY tilesChanged)
+    Q_PROPERTY(int archiveCount READ archiveCount NOTIFY archiveChanged)
+
+public:
+    explicit BoardModel(BoardEnvironment environment, QObject *parent = nullptr);
+    ~BoardModel() override;
+
+    const BoardEnvironment &environment() const { return m_environment; }
+
+    // --- observable state ------------------------------------------------------------------
+    const QList<Tile> &tiles() const { return m_tiles; }
+    void setTiles(QList<Tile> tiles);
+    const QList<Tile> &archive() const { return m_archive; }
+    void setArchive(QList<Tile> archive);
+
+    std::optional<double> archiveCenterX() const { return m_archiveCenterX; }
+    std::optional<double> archiveCenterY() const { return m_archiveCenterY; }
+    void setArchiveCenter(std::optional<double> x, std::optional<double> y);
+
+    qint64 archiveZRank() const { return m_archiveZRank; }
+    void setArchiveZRank(qint64 rank);
+
+    const std::optional<QString> &filterAppKey() const { return m_filterAppKey; }
+    void setFilterAppKey(std::optional<QString> key);
+    QString filterAppKeyOrEmpty() const { return m_filterAppKey.value_or(QString()); }
+
+    const std::optional<QUuid> &editingTileID() const { return m_editingTileID; }
+    void setEditingTileID(std::optional<QUuid> id);
+    QString editingTileIDString() const;
+
+    bool showsApps() const { return m_showsApps; }
+    void setShowsApps(bool shows);
+
+    const QHash<QString, qint64> &appColorSlots() const { return m_appColorSlots; }
+    void setAppColorSlots(QHash<QString, qint64> slotsByKey);
+
+    const QStringList &excludedAppKeys() const { return m_excludedAppKeys; }
+    void setExcludedAppKeys(QStringList keys);
+
+    // --- plain state -----------------------------------------------------------------------
+    const QStringList &colorOrder() const { return m_colorOrder; }
+    void setColorOrder(QStringList order) { m_colorOrder = std::move(order); }
+
+    QSizeF boardSize() const { return m_boardSize; }
+    void setBoardSize(QSizeF size) { m_boardSize = size; }
+
+    qint64 nextZRank() const { return m_nextZRank; }
+    void setNextZRank(qint64 rank) { m_nextZRank = rank; }
+    // Hands out the next stacking rank.
+    qint64 takeZRank() { return m_nextZRank++; }
+
+    bool canSave() const { return m_canSave; }
+    void setCanSave(bool canSave) { m_canSave = canSave; }
+
+    bool isDragging() const { return m_isDragging; }
+    void setIsDragging(bool dragging) { m_isDragging = dragging; }
+
+    // The editor of the tile being edited, held weakly: null once it is gone.
+    TileEditor *editor() const;
+    void setEditor(QObject *editorObject);
+
+    // The tile-limit subscription made at construction by the board operations.
+    QMetaObject::Connection limitConnection;
+
+    // --- pasteboard watcher state (not persisted) -----------------------------------------
+    qint64 lastChangeCount = 0;
+    std::optional<RunningApplication> stableFront;
+    std::optional<RunningApplication> lastOtherApp;
+    std::optional<int> activationObserver;
+    std::optional<qint64> unresolvedChangeCount;
+    std::optional<Date> unresolvedSince;
+    std::unique_ptr<MainScheduler::Repeating> timer;
+
+    // --- derived ---------------------------------------------------------------------------
+    QList<Tile> visibleTiles() const;
+    QStringList boardAppKeys() const;
+
+    int tileCount() const { return static_cast<int>(m_tiles.size()); }
+    int archiveCount() const { return static_cast<int>(m_archive.size()); }
+
+    // Index of the tile with that id in tiles() / archive(), or -1.
+    int tileIndex(const QUuid &id) const;
+    int archiveIndex(const QUuid &id) const;
+
+signals:
+    void tilesChanged();
+    void archiveChanged();
+    void archiveCenterChanged();
+    void archiveZRankChanged();
+    void filterAppKeyChanged();
+    void editingTileIDChanged();
+    void showsAppsChanged();
+    void appColorSlotsChanged();
+    void excludedAppKeysChanged();
+
+private:
+    BoardEnvironment m_environment;
+    QList<Tile> m_tiles;
+    QList<Tile> m_archive;
+    std::optional<double> m_archiveCenterX;
+    std::optional<double> m_archiveCenterY;
+    qint64 m_archiveZRank = 0;
+    std::optional<QString> m_filterAppKey;
+    std::optional<QUuid> m_editingTileID;
+    QStringList m_colorOrder;
+    bool m_showsApps = false;
+    QHash<QString, qint64> m_appColorSlots;
+    QStringList m_excludedAppKeys;
+    QSizeF m_boardSize{0, 0};
+    qint64 m_nextZRank = 1;
+    bool m_canSave = true;
+    bool m_isDragging = false;
+    QPointer<QObject> m_editor;
+};
+
+// Tile colours with the model's application slots.
+TileColors tileColors(const Tile &tile, const BoardModel &model);
+qint64 appColorSlot(const QString &appKey, const BoardModel &model);
+
+} // namespace tesserine

@@ -1,0 +1,213 @@
+#include "board/model/Tile.h"
+
+#include "platform/Workspace.h"
+
+#include <algorithm>
+
+namespace tesserine {
+
+QString richFormatRawValue(RichFormat format)
+{
+    return format == RichFormat::rtfd ? QStringLiteral("rtfd") : QStringLiteral("rtf");
+}
+
+std::optional<RichFormat> richFormatFromRawValue(const QString &raw)
+{
+    if (raw == QLatin1String("rtf"))
+        return RichFormat::rtf;
+    if (raw == QLatin1String("rtfd"))
+        return RichFormat::rtfd;
+    return std::nullopt;
+}
+
+QString tileSizeRawValue(TileSize size)
+{
+    switch (size) {
+    case TileSize::small:
+        return QStringLiteral("small");
+    case TileSize::medium:
+        return QStringLiteral("medium");
+    case TileSize::large:
+        return QStringLiteral("large");
+    }
+    return QStringLiteral("medium");
+}
+
+std::optional<TileSize> tileSizeFromRawValue(const QString &raw)
+{
+    for (TileSize size : allTileSizes) {
+        if (tileSizeRawValue(size) == raw)
+            return size;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QColor rgb255(int r, int g, int b)
+{
+    return QColor::fromRgbF(float(r / 255.0), float(g / 255.0), float(b / 255.0));
+}
+
+QList<TileSwatch> makePalette()
+{
+    struct Row {
+        const char *key;
+        int fr, fg, fb, br, bg, bb;
+        bool light;
+    };
+    static constexpr Row rows[] = {
+        {"tile.color.azure", 142, 205, 251, 74, 140, 192, false},
+        {"tile.color.blue", 63, 132, 245, 33, 82, 168, false},
+        {"tile.color.lavender", 205, 184, 247, 138, 114, 188, false},
+        {"tile.color.violet", 164, 107, 242, 106, 56, 176, false},
+        {"tile.color.pink", 242, 90, 154, 176, 42, 100, false},
+        {"tile.color.coral", 245, 106, 74, 176, 58, 34, false},
+        {"tile.color.peach", 249, 194, 156, 184, 131, 92, false},
+        {"tile.color.orange", 245, 154, 30, 174, 100, 8, false},
+        {"tile.color.yellow", 240, 208, 74, 168, 144, 34, false},
+        {"tile.color.mint", 61, 219, 160, 30, 144, 100, false},
+        {"tile.color.green", 74, 210, 74, 36, 144, 36, false},
+        {"tile.color.turquoise", 58, 212, 232, 26, 144, 160, false},
+        {"tile.color.white", 232, 232, 236, 168, 168, 174, false},
+        {"tile.color.nearBlack", 28, 28, 30, 99, 99, 102, true},
+    };
+    QList<TileSwatch> swatches;
+    swatches.reserve(paletteSize);
+    for (const Row &row : rows) {
+        swatches.append(TileSwatch{rgb255(row.fr, row.fg, row.fb), rgb255(row.br, row.bg, row.bb),
+                                   QString::fromLatin1(row.key), row.light});
+    }
+    return swatches;
+}
+
+QColor rgbF(double r, double g, double b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
+
+} // namespace
+
+const QList<TileSwatch> &palette()
+{
+    static const QList<TileSwatch> swatches = makePalette();
+    return swatches;
+}
+
+int paletteSlotForNameKey(const QString &nameKey)
+{
+    const auto &swatches = palette();
+    for (int i = 0; i < swatches.size(); ++i) {
+        if (swatches[i].nameKey == nameKey)
+            return i;
+    }
+    return -1;
+}
+
+const QColor &lightInk()
+{
+    static const QColor ink = rgbF(0.96, 0.96, 0.97);
+    return ink;
+}
+
+const QColor &darkInk()
+{
+    static const QColor ink = rgbF(0.12, 0.12, 0.14);
+    return ink;
+}
+
+QString appKey(const std::optional<QString> &bundleIdentifier, const std::optional<QString> &appName)
+{
+    if (bundleIdentifier && !bundleIdentifier->isEmpty())
+        return *bundleIdentifier;
+    if (appName && !appName->isEmpty())
+        return QStringLiteral("name:") + *appName;
+    return QStringLiteral("unknown");
+}
+
+QString appKey(const Tile &tile)
+{
+    return appKey(tile.sourceBundleIdentifier, tile.sourceAppName);
+}
+
+QString appKey(const std::optional<RunningApplication> &app)
+{
+    if (!app)
+        return appKey(std::nullopt, std::nullopt);
+    return appKey(app->bundleIdentifier, app->localizedName);
+}
+
+QString trimmedWhitespaceAndNewlines(const QString &text)
+{
+    return text.trimmed();
+}
+
+bool sameContent(const TileContent &existing, const TileContent &newContent)
+{
+    if (existing.kind() != newContent.kind())
+        return false;
+    switch (existing.kind()) {
+    case TileContent::Kind::plain: {
+        // Canonically equivalent texts are equal: compare one normal form of each.
+        const QString a = trimmedWhitespaceAndNewlines(existing.asPlain()->text);
+        const QString b = trimmedWhitespaceAndNewlines(newContent.asPlain()->text);
+        if (a == b)
+            return true;
+        return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+    }
+    case TileContent::Kind::rich:
+        return existing.asRich()->data == newContent.asRich()->data;
+    case TileContent::Kind::image:
+        return existing.asImage()->data == newContent.asImage()->data;
+    case TileContent::Kind::files:
+        return existing.asFiles()->paths == newContent.asFiles()->paths;
+    }
+    return false;
+}
+
+TileColors customTileColors(const TileColor &c)
+{
+    const double luminance = 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+    TileColors colors;
+    colors.fill = rgbF(c.red, c.green, c.blue);
+    if (luminance < 0.28) {
+        colors.border = rgbF(std::min(1.0, c.red + 0.28), std::min(1.0, c.green + 0.28), std::min(1.0, c.blue + 0.28));
+        colors.ink = lightInk();
+    } else {
+        colors.border = rgbF(0.62 * c.red, 0.62 * c.green, 0.62 * c.blue);
+        colors.ink = darkInk();
+    }
+    return colors;
+}
+
+int normalizedSlot(qint64 slot)
+{
+    return static_cast<int>(((slot % paletteSize) + paletteSize) % paletteSize);
+}
+
+TileColors slotColors(qint64 slot)
+{
+    const TileSwatch &swatch = palette()[normalizedSlot(slot)];
+    return TileColors{swatch.fill, swatch.border, swatch.usesLightText ? lightInk() : darkInk()};
+}
+
+qint64 appColorSlot(const QString &key, const QHash<QString, qint64> &appColorSlots, const QStringList &colorOrder)
+{
+    const auto it = appColorSlots.constFind(key);
+    if (it != appColorSlots.constEnd())
+        return *it % paletteSize;
+    const qsizetype index = colorOrder.indexOf(key);
+    if (index >= 0)
+        return index % paletteSize;
+    return 0;
+}
+
+TileColors tileColors(const Tile &tile, const QHash<QString, qint64> &appColorSlots, const QStringList &colorOrder)
+{
+    if (tile.customColor)
+        return customTileColors(*tile.customColor);
+    const qint64 slot = tile.colorSlot ? *tile.colorSlot : appColorSlot(appKey(tile), appColorSlots, colorOrder);
+    return slotColors(slot);
+}
+
+} // namespace tesserine

@@ -1,0 +1,47 @@
+#include "platform/MainScheduler.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cmath>
+
+namespace tesserine {
+
+namespace {
+
+int toMilliseconds(double seconds)
+{
+    return seconds <= 0 ? 0 : static_cast<int>(std::lround(seconds * 1000.0));
+}
+
+class QtRepeating final : public MainScheduler::Repeating {
+public:
+    QtRepeating(double intervalSeconds, MainScheduler::Task task)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(toMilliseconds(intervalSeconds));
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(task));
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+void QtMainScheduler::after(double seconds, Task task)
+{
+    QTimer::singleShot(toMilliseconds(seconds), Qt::PreciseTimer, QCoreApplication::instance(), std::move(task));
+}
+
+void QtMainScheduler::nextTurn(Task task)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+std::unique_ptr<MainScheduler::Repeating> QtMainScheduler::repeat(double intervalSeconds, Task task)
+{
+    return std::make_unique<QtRepeating>(intervalSeconds, std::move(task));
+}
+
+} // namespace tesserine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QHash>
+
+namespace tesserine {
+
+// In-memory pasteboard. Tests put content on it as another application would (offer...), and
+// read back what the code under test wrote.
+class FakePasteboard final : public Pasteboard {
+public:
+    struct Item {
+        QStringList types;
+    };
+
+    qint64 changeCount() const override { return m_changeCount; }
+    QStringList types() const override { return m_types; }
+    QList<PasteboardItem> pasteboardItems() const override { return m_items; }
+    std::optional<QByteArray> dataForType(const QString &type) const override;
+    std::optional<QString> stringForType(const QString &type) const override;
+    bool canReadURLs() const override { return !m_urls.isEmpty(); }
+    QList<QUrl> readURLs() const override { return m_urls; }
+    bool canReadImages() const override { return !m_images.isEmpty(); }
+    QList<QImage> readImages() const override { return m_images; }
+
+    void clearContents() override;
+    bool setData(const QByteArray &data, const QString &type) override;
+    bool setString(const QString &string, const QString &type) override;
+    bool writeURLs(const QList<QUrl> &urls) override;
+
+    // --- test side -----------------------------------------------------------------------
+    // Another application's copy: a new change with nothing on it yet.
+    void beginForeignCopy();
+    // Offers a type; data may be absent (a marker, or promised data that is not there yet).
+    void offer(const QString &type, std::optional<QByteArray> data = std::nullopt);
+    void offerString(const QString &text);
+    void offerURLs(const QList<QUrl> &urls);
+    void offerImage(const QImage &image);
+    // Provides late data for a type already offered, without a new change.
+    void provideLater(const QString &type, const QByteArray &data) { m_data[type] = data; }
+
+    // The flavours written since the last clearContents, in write order.
+    const QStringList &writtenTypes() const { return m_writtenTypes; }
+    int clearCount() const { return m_clearCount; }
+
+private:
+    void addType(const QString &type);
+
+    qint64 m_changeCount = 1;
+    QStringList m_types;
+    QList<PasteboardItem> m_items;
+    QHash<QString, QByteArray> m_data;
+    QList<QUrl> m_urls;
+    QList<QImage> m_images;
+    QStringList m_writtenTypes;
+    int m_clearCount = 0;
+};
+
+} // namespace tesserine

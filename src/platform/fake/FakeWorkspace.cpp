@@ -1,0 +1,60 @@
+#include "platform/fake/FakeWorkspace.h"
+
+namespace tesserine {
+
+int FakeWorkspace::addActivationObserver(ActivationHandler handler)
+{
+    const int token = m_nextToken++;
+    m_observers.insert(token, std::move(handler));
+    return token;
+}
+
+std::optional<ApplicationInfo> FakeWorkspace::applicationForBundleIdentifier(const QString &bundleIdentifier) const
+{
+    const auto it = m_installed.constFind(bundleIdentifier);
+    if (it == m_installed.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QImage FakeWorkspace::iconForApplication(const ApplicationInfo &application) const
+{
+    return m_installedIcons.value(application.path);
+}
+
+QImage FakeWorkspace::iconForRunningApplication(const RunningApplication &application) const
+{
+    if (application.bundleIdentifier)
+        return m_runningIcons.value(*application.bundleIdentifier);
+    return m_runningIcons.value(application.localizedName.value_or(QString()));
+}
+
+RunningApplication FakeWorkspace::app(const QString &bundleIdentifier, const QString &name)
+{
+    RunningApplication a;
+    if (!bundleIdentifier.isNull())
+        a.bundleIdentifier = bundleIdentifier;
+    if (!name.isNull())
+        a.localizedName = name;
+    return a;
+}
+
+void FakeWorkspace::activate(const std::optional<RunningApplication> &app)
+{
+    m_front = app;
+    const auto observers = m_observers; // a handler may add or remove observers
+    for (const auto &handler : observers)
+        handler(app);
+}
+
+void FakeWorkspace::install(const QString &bundleIdentifier, const ApplicationInfo &info, const QImage &icon)
+{
+    ApplicationInfo stored = info;
+    if (stored.path.isEmpty())
+        stored.path = QStringLiteral("/usr/share/applications/%1.desktop").arg(bundleIdentifier);
+    m_installed.insert(bundleIdentifier, stored);
+    if (!icon.isNull())
+        m_installedIcons.insert(stored.path, icon);
+}
+
+} // namespace tesserine

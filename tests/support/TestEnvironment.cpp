@@ -1,0 +1,40 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+
+namespace tesserine::test {
+
+namespace {
+const char *const variables[4] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+}
+
+IsolatedHome::IsolatedHome()
+{
+    for (int i = 0; i < 4; ++i)
+        m_saved[i] = qgetenv(variables[i]);
+    const QString home = m_dir.path();
+    QDir().mkpath(dataHome());
+    QDir().mkpath(configHome());
+    QDir().mkpath(home + QStringLiteral("/.cache"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", dataHome().toUtf8());
+    qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+}
+
+IsolatedHome::~IsolatedHome()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (m_saved[i].isNull())
+            qunsetenv(variables[i]);
+        else
+            qputenv(variables[i], m_saved[i]);
+    }
+}
+
+QString testDataPath(const QString &relative)
+{
+    return QStringLiteral(TESSERINE_TEST_DATA_DIR "/") + relative;
+}
+
+} // namespace tesserine::test
