@@ -3,19 +3,48 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QQuickWindow>
+#include <QStringList>
+
+namespace {
+
+// Parsed before any GUI object exists so that --version and --help work without a display.
+void handleCommandLine(int argc, char *argv[])
+{
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Clipboard-history board"));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    // Qt's platform options (-platform, -display, ...) are handled by QApplication later.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parser.parse(arguments))
+        return;
+    const bool wantsHelp = parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"));
+    if (!parser.isSet(versionOption) && !wantsHelp)
+        return;
+    // A core application (no display needed) gives the help text the executable's name; both
+    // calls exit the process.
+    QCoreApplication core(argc, argv);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+    parser.showHelp(0);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QString::fromLatin1(tesserine::build::appName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tesserine::build::version));
+    handleCommandLine(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(tesserine::build::appName));
-    QApplication::setApplicationVersion(QString::fromLatin1(tesserine::build::version));
     QApplication::setDesktopFileName(QString::fromLatin1(tesserine::build::appId));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
 
     QQuickWindow window;
     window.setTitle(QApplication::applicationName());
