@@ -21,6 +21,8 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng
   # benchmarks and tests
   libbenchmark-dev libgtest-dev
+  # board document JSON reader
+  libsimdjson-dev
   xvfb xauth openbox xclip xdotool xterm x11-utils imagemagick dbus dbus-x11
   # fonts
   fonts-dejavu-core fonts-material-design-icons-iconfont

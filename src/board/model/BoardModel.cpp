@@ -18,6 +18,7 @@ void BoardModel::setTiles(QList<Tile> tiles)
         return;
     m_tiles = std::move(tiles);
     emit tilesChanged();
+    emit visibleTilesChanged();
 }
 
 void BoardModel::setArchive(QList<Tile> archive)
@@ -51,6 +52,40 @@ void BoardModel::setFilterAppKey(std::optional<QString> key)
         return;
     m_filterAppKey = std::move(key);
     emit filterAppKeyChanged();
+    emit visibleTilesChanged();
+}
+
+void BoardModel::setFilterAppKeyOrEmpty(const QString &key)
+{
+    setFilterAppKey(key.isEmpty() ? std::nullopt : std::optional<QString>(key));
+}
+
+QVariant BoardModel::archiveCenterXVariant() const
+{
+    return m_archiveCenterX ? QVariant(*m_archiveCenterX) : QVariant();
+}
+
+QVariant BoardModel::archiveCenterYVariant() const
+{
+    return m_archiveCenterY ? QVariant(*m_archiveCenterY) : QVariant();
+}
+
+QVariantMap BoardModel::appColorSlotsVariant() const
+{
+    QVariantMap map;
+    for (auto it = m_appColorSlots.cbegin(); it != m_appColorSlots.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+int BoardModel::visibleTileCount() const
+{
+    if (!m_filterAppKey)
+        return tileCount();
+    int count = 0;
+    for (const Tile &tile : m_tiles)
+        count += appKey(tile) == *m_filterAppKey ? 1 : 0;
+    return count;
 }
 
 void BoardModel::setEditingTileID(std::optional<QUuid> id)

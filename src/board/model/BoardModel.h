@@ -13,6 +13,8 @@
 #include <QSizeF>
 #include <QStringList>
 #include <QUuid>
+#include <QVariant>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -43,11 +45,19 @@ struct BoardEnvironment {
 // observers only when the value really changes.
 class BoardModel : public QObject {
     Q_OBJECT
+    // Optional values read as undefined (a null QVariant) when not set.
+    Q_PROPERTY(QVariant archiveCenterX READ archiveCenterXVariant NOTIFY archiveCenterChanged)
+    Q_PROPERTY(QVariant archiveCenterY READ archiveCenterYVariant NOTIFY archiveCenterChanged)
     Q_PROPERTY(qint64 archiveZRank READ archiveZRank NOTIFY archiveZRankChanged)
-    Q_PROPERTY(QString filterAppKey READ filterAppKeyOrEmpty NOTIFY filterAppKeyChanged)
+    // An empty string means "no filter" both ways.
+    Q_PROPERTY(QString filterAppKey READ filterAppKeyOrEmpty WRITE setFilterAppKeyOrEmpty NOTIFY filterAppKeyChanged)
     Q_PROPERTY(QString editingTileID READ editingTileIDString NOTIFY editingTileIDChanged)
     Q_PROPERTY(bool showsApps READ showsApps WRITE setShowsApps NOTIFY showsAppsChanged)
+    Q_PROPERTY(QVariantMap appColorSlots READ appColorSlotsVariant NOTIFY appColorSlotsChanged)
+    Q_PROPERTY(QStringList excludedAppKeys READ excludedAppKeys NOTIFY excludedAppKeysChanged)
+    Q_PROPERTY(QStringList boardAppKeys READ boardAppKeys NOTIFY tilesChanged)
     Q_PROPERTY(int tileCount READ tileCount NOTIFY tilesChanged)
+    Q_PROPERTY(int visibleTileCount READ visibleTileCount NOTIFY visibleTilesChanged)
     Q_PROPERTY(int archiveCount READ archiveCount NOTIFY archiveChanged)
 
 public:
@@ -65,6 +75,8 @@ public:
     std::optional<double> archiveCenterX() const { return m_archiveCenterX; }
     std::optional<double> archiveCenterY() const { return m_archiveCenterY; }
     void setArchiveCenter(std::optional<double> x, std::optional<double> y);
+    QVariant archiveCenterXVariant() const;
+    QVariant archiveCenterYVariant() const;
 
     qint64 archiveZRank() const { return m_archiveZRank; }
     void setArchiveZRank(qint64 rank);
@@ -72,6 +84,7 @@ public:
     const std::optional<QString> &filterAppKey() const { return m_filterAppKey; }
     void setFilterAppKey(std::optional<QString> key);
     QString filterAppKeyOrEmpty() const { return m_filterAppKey.value_or(QString()); }
+    void setFilterAppKeyOrEmpty(const QString &key);
 
     const std::optional<QUuid> &editingTileID() const { return m_editingTileID; }
     void setEditingTileID(std::optional<QUuid> id);
@@ -82,6 +95,7 @@ public:
 
     const QHash<QString, qint64> &appColorSlots() const { return m_appColorSlots; }
     void setAppColorSlots(QHash<QString, qint64> slotsByKey);
+    QVariantMap appColorSlotsVariant() const;
 
     const QStringList &excludedAppKeys() const { return m_excludedAppKeys; }
     void setExcludedAppKeys(QStringList keys);
@@ -126,6 +140,7 @@ public:
 
     int tileCount() const { return static_cast<int>(m_tiles.size()); }
     int archiveCount() const { return static_cast<int>(m_archive.size()); }
+    int visibleTileCount() const;
 
     // Index of the tile with that id in tiles() / archive(), or -1.
     int tileIndex(const QUuid &id) const;
@@ -137,6 +152,8 @@ signals:
     void archiveCenterChanged();
     void archiveZRankChanged();
     void filterAppKeyChanged();
+    // visibleTiles() may have changed: emitted after tilesChanged and filterAppKeyChanged.
+    void visibleTilesChanged();
     void editingTileIDChanged();
     void showsAppsChanged();
     void appColorSlotsChanged();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+namespace tesserine {
+
+// Creates path and any missing parents, each new folder 0700. True if the folder exists
+// afterwards.
+bool makePrivateDirectory(const QString &path);
+
+// Replaces the file at path with bytes so that a crash at any moment leaves either the old or
+// the new file: a 0600 temporary in the same folder, written, fsynced, renamed over path, then
+// the folder fsynced. Nothing is left behind on failure.
+bool writeFileAtomically(const QString &path, QByteArrayView bytes);
+
+// The whole content of the regular file at path (not a directory, fifo or device), or none.
+// extraCapacity bytes of allocated, unused space follow the data (for parsers that read past the
+// end).
+std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCapacity = 0);
+
+// Test seam for the system calls the atomic write makes; a null member means the real call.
+struct FileWriteCalls {
+    ssize_t (*write)(int fd, const void *buffer, size_t count) = nullptr;
+    int (*fsync)(int fd) = nullptr;
+};
+void setFileWriteCallsForTesting(FileWriteCalls calls);
+
+} // namespace tesserine

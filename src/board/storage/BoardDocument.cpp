@@ -1,0 +1,561 @@
+#include "board/storage/BoardDocument.h"
+
+#include <QStringEncoder>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <simdjson.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tesserine {
+
+static_assert(documentPadding >= qsizetype(simdjson::SIMDJSON_PADDING));
+
+QString canonicalIdString(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> parseCanonicalId(std::string_view text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return std::nullopt;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return std::nullopt;
+        }
+    }
+    const QUuid id = QUuid::fromString(QLatin1StringView(text.data(), qsizetype(text.size())));
+    if (id.isNull() && text != "00000000-0000-0000-0000-000000000000")
+        return std::nullopt;
+    return id;
+}
+
+// --- writing -------------------------------------------------------------------------------
+
+namespace {
+
+// Index of the first byte that JSON requires to be escaped ('"', '\\', control characters), or
+// size. Texts of several megabytes pass through here, hence the vector loop.
+qsizetype findEscape(const char *p, qsizetype size)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return i;
+    }
+    return size;
+}
+
+void appendEscaped(QByteArray &out, const char *p, qsizetype size)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype clean = findEscape(p + i, size - i);
+        out.append(p + i, clean);
+        i += clean;
+        if (i >= size)
+            break;
+        const auto c = static_cast<unsigned char>(p[i++]);
+        switch (c) {
+        case '"':
+            out.append("\\\"", 2);
+            break;
+        case '\\':
+            out.append("\\\\", 2);
+            break;
+        case '\b':
+            out.append("\\b", 2);
+            break;
+        case '\f':
+            out.append("\\f", 2);
+            break;
+        case '\n':
+            out.append("\\n", 2);
+            break;
+        case '\r':
+            out.append("\\r", 2);
+            break;
+        case '\t':
+            out.append("\\t", 2);
+            break;
+        default: {
+            const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(u, 6);
+        }
+        }
+    }
+}
+
+void appendString(QByteArray &out, QStringView text)
+{
+    out.append('"');
+    const qsizetype start = out.size();
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.resize(start + encoder.requiredSpace(text.size()));
+    char *end = encoder.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+    const qsizetype escapeAt = findEscape(out.constData() + start, out.size() - start);
+    if (start + escapeAt != out.size()) {
+        const QByteArray tail = out.sliced(start + escapeAt);
+        out.resize(start + escapeAt);
+        appendEscaped(out, tail.constData(), tail.size());
+    }
+    out.append('"');
+}
+
+void appendInt(QByteArray &out, qint64 value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+class ObjectWriter {
+public:
+    explicit ObjectWriter(QByteArray &out) : m_out(out) { m_out.append('{'); }
+    ~ObjectWriter() { m_out.append('}'); }
+    QByteArray &key(const char *name)
+    {
+        if (!m_first)
+            m_out.append(',');
+        m_first = false;
+        m_out.append('"').append(name).append("\":");
+        return m_out;
+    }
+
+private:
+    QByteArray &m_out;
+    bool m_first = true;
+};
+
+bool allFinite(const TileRecord &record)
+{
+    auto finite = [](std::optional<double> v) { return !v || std::isfinite(*v); };
+    return std::isfinite(record.createdAt.secondsSinceReference) && std::isfinite(record.centerX) &&
+           std::isfinite(record.centerY) && finite(record.width) && finite(record.height) &&
+           (!record.customColor ||
+            (std::isfinite(record.customColor->red) && std::isfinite(record.customColor->green) &&
+             std::isfinite(record.customColor->blue)));
+}
+
+void appendStrings(QByteArray &out, const QStringList &strings)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < strings.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        appendString(out, strings[i]);
+    }
+    out.append(']');
+}
+
+void appendRecord(QByteArray &out, const TileRecord &record)
+{
+    ObjectWriter object(out);
+    appendString(object.key("id"), canonicalIdString(record.id));
+    appendJsonDouble(object.key("createdAt"), record.createdAt.secondsSinceReference);
+    appendJsonDouble(object.key("centerX"), record.centerX);
+    appendJsonDouble(object.key("centerY"), record.centerY);
+    appendInt(object.key("zRank"), record.zRank);
+    if (record.sourceAppName)
+        appendString(object.key("sourceAppName"), *record.sourceAppName);
+    if (record.sourceBundleIdentifier)
+        appendString(object.key("sourceBundleIdentifier"), *record.sourceBundleIdentifier);
+    if (record.colorSlot)
+        appendInt(object.key("colorSlot"), *record.colorSlot);
+    if (record.customColor) {
+        ObjectWriter color(object.key("customColor"));
+        appendJsonDouble(color.key("red"), record.customColor->red);
+        appendJsonDouble(color.key("green"), record.customColor->green);
+        appendJsonDouble(color.key("blue"), record.customColor->blue);
+    }
+    object.key("pinned").append(record.pinned.value_or(false) ? "true" : "false");
+    if (record.width)
+        appendJsonDouble(object.key("width"), *record.width);
+    if (record.height)
+        appendJsonDouble(object.key("height"), *record.height);
+    appendString(object.key("kind"), record.kind);
+    if (record.text)
+        appendString(object.key("text"), *record.text);
+    if (record.filePaths)
+        appendStrings(object.key("filePaths"), *record.filePaths);
+    if (record.fileBookmarks && !record.fileBookmarks->isEmpty()) {
+        QByteArray &o = object.key("fileBookmarks");
+        o.append('[');
+        for (qsizetype i = 0; i < record.fileBookmarks->size(); ++i) {
+            if (i > 0)
+                o.append(',');
+            o.append('"').append(record.fileBookmarks->at(i).toBase64()).append('"');
+        }
+        o.append(']');
+    }
+}
+
+void appendRecords(QByteArray &out, const QList<TileRecord> &records)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        appendRecord(out, records[i]);
+    }
+    out.append(']');
+}
+
+qsizetype estimatedSize(const QList<TileRecord> &records)
+{
+    qsizetype size = 2;
+    for (const TileRecord &record : records) {
+        size += 400 + (record.text ? record.text->size() * 3 : 0);
+        if (record.filePaths) {
+            for (const QString &path : *record.filePaths)
+                size += path.size() * 3 + 3;
+        }
+        if (record.fileBookmarks) {
+            for (const QByteArray &bookmark : *record.fileBookmarks)
+                size += bookmark.size() * 4 / 3 + 7;
+        }
+    }
+    return size;
+}
+
+} // namespace
+
+void appendJsonDouble(QByteArray &out, double value)
+{
+    if (value == 0 && std::signbit(value)) {
+        // "-0" would read back as the integer 0 and lose the sign.
+        out.append("-0.0");
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+std::optional<QByteArray> encodeBoardFile(const BoardFile &file)
+{
+    auto finite = [](std::optional<double> v) { return !v || std::isfinite(*v); };
+    if (!finite(file.archiveCenterX) || !finite(file.archiveCenterY))
+        return std::nullopt;
+    for (const TileRecord &record : file.tiles) {
+        if (!allFinite(record))
+            return std::nullopt;
+    }
+    const QList<TileRecord> noRecords;
+    const QList<TileRecord> &archive = file.archive ? *file.archive : noRecords;
+    for (const TileRecord &record : archive) {
+        if (!allFinite(record))
+            return std::nullopt;
+    }
+
+    QByteArray out;
+    out.reserve(512 + estimatedSize(file.tiles) + estimatedSize(archive) +
+                (file.colorOrder.size() + file.excludedAppKeys.value_or(QStringList()).size()) * 64);
+    {
+        ObjectWriter object(out);
+        appendInt(object.key("version"), file.version);
+        appendStrings(object.key("colorOrder"), file.colorOrder);
+        appendStrings(object.key("excludedAppKeys"), file.excludedAppKeys.value_or(QStringList()));
+        appendRecords(object.key("tiles"), file.tiles);
+        appendRecords(object.key("archive"), archive);
+        if (file.archiveCenterX)
+            appendJsonDouble(object.key("archiveCenterX"), *file.archiveCenterX);
+        if (file.archiveCenterY)
+            appendJsonDouble(object.key("archiveCenterY"), *file.archiveCenterY);
+        appendInt(object.key("archiveZRank"), file.archiveZRank.value_or(0));
+    }
+    return out;
+}
+
+// --- reading -------------------------------------------------------------------------------
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+bool isNull(const element &value)
+{
+    return value.type() == element_type::NULL_VALUE;
+}
+
+bool readDouble(const element &value, double &out)
+{
+    switch (value.type()) {
+    case element_type::INT64:
+        out = double(value.get_int64().value_unsafe());
+        return true;
+    case element_type::UINT64:
+        out = double(value.get_uint64().value_unsafe());
+        return true;
+    case element_type::DOUBLE:
+        out = value.get_double().value_unsafe();
+        return std::isfinite(out);
+    default:
+        return false;
+    }
+}
+
+// Integers written as 3.0 or 3e0 are accepted; 3.5 and values beyond 64 bits are not.
+bool readInt(const element &value, qint64 &out)
+{
+    switch (value.type()) {
+    case element_type::INT64:
+        out = value.get_int64().value_unsafe();
+        return true;
+    case element_type::UINT64: {
+        const uint64_t u = value.get_uint64().value_unsafe();
+        if (u > uint64_t(std::numeric_limits<qint64>::max()))
+            return false;
+        out = qint64(u);
+        return true;
+    }
+    case element_type::DOUBLE: {
+        const double d = value.get_double().value_unsafe();
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d)
+            return false;
+        out = qint64(d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool readString(const element &value, QString &out)
+{
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS)
+        return false;
+    out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return true;
+}
+
+bool readBool(const element &value, bool &out)
+{
+    return value.get_bool().get(out) == simdjson::SUCCESS;
+}
+
+bool readStrings(const element &value, QStringList &out)
+{
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS)
+        return false;
+    out.reserve(qsizetype(array.size()));
+    for (element item : array) {
+        QString text;
+        if (!readString(item, text))
+            return false;
+        out.append(std::move(text));
+    }
+    return true;
+}
+
+bool readBase64(const element &value, QByteArray &out)
+{
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS || text.size() % 4 != 0)
+        return false;
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray(text.data(), qsizetype(text.size())),
+                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    out = std::move(decoded.decoded);
+    return true;
+}
+
+template <typename T, typename Read>
+bool readOptional(const element &value, std::optional<T> &out, Read read)
+{
+    if (isNull(value)) {
+        out.reset();
+        return true;
+    }
+    T v{};
+    if (!read(value, v))
+        return false;
+    out = std::move(v);
+    return true;
+}
+
+bool readColor(const element &value, TileColor &out)
+{
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    unsigned seen = 0;
+    for (auto field : object) {
+        double *target = field.key == "red"     ? &out.red
+                         : field.key == "green" ? &out.green
+                         : field.key == "blue"  ? &out.blue
+                                                : nullptr;
+        if (!target)
+            continue;
+        if (!readDouble(field.value, *target))
+            return false;
+        seen |= field.key == "red" ? 1u : field.key == "green" ? 2u : 4u;
+    }
+    return seen == 7u;
+}
+
+bool readRecord(const element &value, TileRecord &record)
+{
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    enum : unsigned { hasId = 1, hasCreated = 2, hasX = 4, hasY = 8, hasZ = 16, hasKind = 32, all = 63 };
+    unsigned seen = 0;
+    for (auto field : object) {
+        const std::string_view key = field.key;
+        const element &v = field.value;
+        bool ok = true;
+        if (key == "id") {
+            std::string_view text;
+            std::optional<QUuid> id;
+            ok = v.get_string().get(text) == simdjson::SUCCESS && (id = parseCanonicalId(text));
+            if (ok)
+                record.id = *id;
+            seen |= hasId;
+        } else if (key == "createdAt") {
+            ok = readDouble(v, record.createdAt.secondsSinceReference);
+            seen |= hasCreated;
+        } else if (key == "centerX") {
+            ok = readDouble(v, record.centerX);
+            seen |= hasX;
+        } else if (key == "centerY") {
+            ok = readDouble(v, record.centerY);
+            seen |= hasY;
+        } else if (key == "zRank") {
+            ok = readInt(v, record.zRank);
+            seen |= hasZ;
+        } else if (key == "kind") {
+            ok = readString(v, record.kind);
+            seen |= hasKind;
+        } else if (key == "sourceAppName") {
+            ok = readOptional(v, record.sourceAppName, readString);
+        } else if (key == "sourceBundleIdentifier") {
+            ok = readOptional(v, record.sourceBundleIdentifier, readString);
+        } else if (key == "colorSlot") {
+            ok = readOptional(v, record.colorSlot, readInt);
+        } else if (key == "customColor") {
+            ok = readOptional(v, record.customColor, readColor);
+        } else if (key == "pinned") {
+            ok = readOptional(v, record.pinned, readBool);
+        } else if (key == "width") {
+            ok = readOptional(v, record.width, readDouble);
+        } else if (key == "height") {
+            ok = readOptional(v, record.height, readDouble);
+        } else if (key == "text") {
+            ok = readOptional(v, record.text, readString);
+        } else if (key == "filePaths") {
+            ok = readOptional(v, record.filePaths, readStrings);
+        } else if (key == "fileBookmarks") {
+            ok = readOptional(v, record.fileBookmarks, [](const element &e, QList<QByteArray> &out) {
+                simdjson::dom::array array;
+                if (e.get_array().get(array) != simdjson::SUCCESS)
+                    return false;
+                for (element item : array) {
+                    QByteArray bytes;
+                    if (!readBase64(item, bytes))
+                        return false;
+                    out.append(std::move(bytes));
+                }
+                return true;
+            });
+        }
+        if (!ok)
+            return false;
+    }
+    return seen == all;
+}
+
+bool readRecords(const element &value, QList<TileRecord> &out)
+{
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS)
+        return false;
+    out.reserve(qsizetype(array.size()));
+    for (element item : array) {
+        TileRecord record;
+        if (!readRecord(item, record))
+            return false;
+        out.append(std::move(record));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes, bool padded)
+{
+    simdjson::dom::parser parser;
+    element root;
+    if (parser.parse(reinterpret_cast<const uint8_t *>(bytes.data()), size_t(bytes.size()), !padded).get(root) !=
+        simdjson::SUCCESS)
+        return std::nullopt;
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS)
+        return std::nullopt;
+
+    BoardFile file;
+    enum : unsigned { hasVersion = 1, hasColorOrder = 2, hasTiles = 4, all = 7 };
+    unsigned seen = 0;
+    for (auto field : object) {
+        const std::string_view key = field.key;
+        const element &v = field.value;
+        bool ok = true;
+        if (key == "version") {
+            ok = readInt(v, file.version);
+            seen |= hasVersion;
+        } else if (key == "colorOrder") {
+            file.colorOrder.clear();
+            ok = readStrings(v, file.colorOrder);
+            seen |= hasColorOrder;
+        } else if (key == "tiles") {
+            file.tiles.clear();
+            ok = readRecords(v, file.tiles);
+            seen |= hasTiles;
+        } else if (key == "excludedAppKeys") {
+            ok = readOptional(v, file.excludedAppKeys, readStrings);
+        } else if (key == "archive") {
+            ok = readOptional(v, file.archive, readRecords);
+        } else if (key == "archiveCenterX") {
+            ok = readOptional(v, file.archiveCenterX, readDouble);
+        } else if (key == "archiveCenterY") {
+            ok = readOptional(v, file.archiveCenterY, readDouble);
+        } else if (key == "archiveZRank") {
+            ok = readOptional(v, file.archiveZRank, readInt);
+        }
+        if (!ok)
+            return std::nullopt;
+    }
+    if (seen != all)
+        return std::nullopt;
+    return file;
+}
+
+} // namespace tesserine

@@ -1,0 +1,377 @@
+#include "board/storage/BoardStorage.h"
+
+#include "board/model/BoardModel.h"
+#include "board/storage/AtomicFile.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tesserine {
+
+namespace {
+
+const QString &documentName()
+{
+    static const QString name = QStringLiteral("board.json");
+    return name;
+}
+
+QString richExtension(RichFormat format)
+{
+    return format == RichFormat::rtfd ? QStringLiteral("rtfd") : QStringLiteral("rtf");
+}
+
+Tile tileFromRecord(TileRecord &&record, TileContent &&content)
+{
+    Tile tile;
+    tile.id = record.id;
+    tile.createdAt = record.createdAt;
+    tile.centerX = record.centerX;
+    tile.centerY = record.centerY;
+    tile.zRank = record.zRank;
+    tile.sourceAppName = std::move(record.sourceAppName);
+    tile.sourceBundleIdentifier = std::move(record.sourceBundleIdentifier);
+    tile.colorSlot = record.colorSlot;
+    tile.customColor = record.customColor;
+    tile.pinned = record.pinned.value_or(false);
+    tile.width = record.width;
+    tile.height = record.height;
+    tile.content = std::move(content);
+    return tile;
+}
+
+QList<Tile> tilesFromRecords(QList<TileRecord> &&records, const QString &directory)
+{
+    QList<Tile> tiles;
+    tiles.reserve(records.size());
+    for (TileRecord &record : records) {
+        std::optional<TileContent> content = contentFromRecord(record, directory);
+        if (content)
+            tiles.append(tileFromRecord(std::move(record), std::move(*content)));
+    }
+    return tiles;
+}
+
+// Renames from to to unless to exists.
+bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without RENAME_NOREPLACE: link fails when the name is taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+// What makes two contents the same copy, computed once per tile so that the load clean-up
+// normalises each text once instead of once per comparison.
+struct DuplicateKey {
+    TileContent::Kind kind = TileContent::Kind::plain;
+    QString text;
+    QByteArray bytes;
+    QStringList paths;
+
+    bool operator==(const DuplicateKey &) const = default;
+};
+
+DuplicateKey duplicateKey(const TileContent &content)
+{
+    DuplicateKey key;
+    key.kind = content.kind();
+    switch (content.kind()) {
+    case TileContent::Kind::plain: {
+        // The same normal form sameContent compares; ASCII text is already in it.
+        const QString trimmed = trimmedWhitespaceAndNewlines(content.asPlain()->text);
+        key.text = QtPrivate::isAscii(trimmed) ? trimmed : trimmed.normalized(QString::NormalizationForm_D);
+        break;
+    }
+    case TileContent::Kind::rich:
+        key.bytes = content.asRich()->data;
+        break;
+    case TileContent::Kind::image:
+        key.bytes = content.asImage()->data;
+        break;
+    case TileContent::Kind::files:
+        key.paths = content.asFiles()->paths;
+        break;
+    }
+    return key;
+}
+
+size_t qHash(const DuplicateKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, int(key.kind), key.text, key.bytes, key.paths);
+}
+
+} // namespace
+
+QString defaultBoardDirectory()
+{
+    QString dataHome = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(dataHome + QStringLiteral("/Tesserine"));
+}
+
+QString boardDirectory(const BoardModel &model)
+{
+    return model.environment().boardDirectory;
+}
+
+QString boardDocumentPath(const QString &directory)
+{
+    return directory + QLatin1Char('/') + documentName();
+}
+
+QString blobPath(const QString &directory, const QUuid &id, const QString &extension)
+{
+    return directory + QStringLiteral("/blobs/") + canonicalIdString(id) + QLatin1Char('.') + extension;
+}
+
+TileRecord makeRecord(const Tile &tile)
+{
+    TileRecord record;
+    record.id = tile.id;
+    record.createdAt = tile.createdAt;
+    record.centerX = tile.centerX;
+    record.centerY = tile.centerY;
+    record.zRank = tile.zRank;
+    record.sourceAppName = tile.sourceAppName;
+    record.sourceBundleIdentifier = tile.sourceBundleIdentifier;
+    record.colorSlot = tile.colorSlot;
+    record.customColor = tile.customColor;
+    record.pinned = tile.pinned;
+    record.width = tile.width;
+    record.height = tile.height;
+    if (const PlainContent *plain = tile.content.asPlain()) {
+        record.kind = QStringLiteral("plain");
+        record.text = plain->text;
+    } else if (const RichContent *rich = tile.content.asRich()) {
+        record.kind = richExtension(rich->format);
+        record.text = rich->plain;
+    } else if (tile.content.isImage()) {
+        record.kind = QStringLiteral("image");
+    } else if (const FilesContent *files = tile.content.asFiles()) {
+        record.kind = QStringLiteral("files");
+        record.filePaths = files->paths;
+        if (!files->bookmarks.isEmpty())
+            record.fileBookmarks = files->bookmarks;
+    }
+    return record;
+}
+
+std::optional<TileContent> contentFromRecord(const TileRecord &record, const QString &directory)
+{
+    if (record.kind == QLatin1String("plain")) {
+        if (!record.text)
+            return std::nullopt;
+        return TileContent::plain(*record.text);
+    }
+    if (record.kind == QLatin1String("rtf") || record.kind == QLatin1String("rtfd")) {
+        if (directory.isEmpty())
+            return std::nullopt;
+        std::optional<QByteArray> data = readRegularFile(blobPath(directory, record.id, record.kind));
+        if (!data)
+            return std::nullopt;
+        const RichFormat format = record.kind == QLatin1String("rtfd") ? RichFormat::rtfd : RichFormat::rtf;
+        return TileContent::rich(std::move(*data), record.text.value_or(QString()), format);
+    }
+    if (record.kind == QLatin1String("image")) {
+        if (directory.isEmpty())
+            return std::nullopt;
+        std::optional<QByteArray> data = readRegularFile(blobPath(directory, record.id, QStringLiteral("png")));
+        if (!data)
+            return std::nullopt;
+        return TileContent::image(std::move(*data));
+    }
+    if (record.kind == QLatin1String("files")) {
+        if (!record.filePaths || record.filePaths->isEmpty())
+            return std::nullopt;
+        return TileContent::files(*record.filePaths, record.fileBookmarks.value_or(QList<QByteArray>()));
+    }
+    return std::nullopt;
+}
+
+std::optional<TileContent> contentFromRecord(const BoardModel &model, const TileRecord &record)
+{
+    return contentFromRecord(record, boardDirectory(model));
+}
+
+bool saveBoard(BoardModel &model)
+{
+    if (!model.canSave())
+        return false;
+    const QString directory = boardDirectory(model);
+    if (directory.isEmpty())
+        return false;
+
+    BoardFile file;
+    file.colorOrder = model.colorOrder();
+    file.excludedAppKeys = model.excludedAppKeys();
+    file.tiles.reserve(model.tiles().size());
+    for (const Tile &tile : model.tiles())
+        file.tiles.append(makeRecord(tile));
+    file.archive.emplace();
+    file.archive->reserve(model.archive().size());
+    for (const Tile &tile : model.archive())
+        file.archive->append(makeRecord(tile));
+    file.archiveCenterX = model.archiveCenterX();
+    file.archiveCenterY = model.archiveCenterY();
+    file.archiveZRank = model.archiveZRank();
+
+    if (!makePrivateDirectory(directory))
+        return false;
+    const std::optional<QByteArray> bytes = encodeBoardFile(file);
+    if (!bytes)
+        return false;
+    return writeFileAtomically(boardDocumentPath(directory), *bytes);
+}
+
+bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension)
+{
+    const QString directory = boardDirectory(model);
+    // Only the known extensions, so that nothing but a canonical id and one of them forms a path.
+    if (directory.isEmpty() || !blobExtensions().contains(extension))
+        return false;
+    if (!makePrivateDirectory(directory + QStringLiteral("/blobs")))
+        return false;
+    return writeFileAtomically(blobPath(directory, id, extension), bytes);
+}
+
+void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept)
+{
+    const QString directory = boardDirectory(model);
+    if (directory.isEmpty())
+        return;
+    for (const QString &extension : blobExtensions()) {
+        if (kept && *kept == extension)
+            continue;
+        ::unlink(QFile::encodeName(blobPath(directory, id, extension)).constData());
+    }
+}
+
+void sortArchive(QList<Tile> &archive)
+{
+    std::stable_sort(archive.begin(), archive.end(),
+                     [](const Tile &a, const Tile &b) { return a.createdAt > b.createdAt; });
+}
+
+bool removeDuplicateTiles(BoardModel &model)
+{
+    QSet<DuplicateKey> keptContents;
+    QSet<QUuid> keptIds;
+    QList<Tile> removed;
+    auto filter = [&](const QList<Tile> &tiles) {
+        QList<Tile> kept;
+        kept.reserve(tiles.size());
+        for (const Tile &tile : tiles) {
+            DuplicateKey key = duplicateKey(tile.content);
+            if (keptContents.contains(key)) {
+                removed.append(tile);
+            } else {
+                keptContents.insert(std::move(key));
+                keptIds.insert(tile.id);
+                kept.append(tile);
+            }
+        }
+        return kept;
+    };
+    QList<Tile> tiles = filter(model.tiles());
+    QList<Tile> archive = filter(model.archive());
+    if (removed.isEmpty())
+        return false;
+    model.setTiles(std::move(tiles));
+    model.setArchive(std::move(archive));
+    for (const Tile &tile : removed) {
+        // A document may repeat an id; the files then still belong to the tile that stays.
+        if (!keptIds.contains(tile.id))
+            deleteBlobs(model, tile.id);
+    }
+    saveBoard(model);
+    return true;
+}
+
+void setAsideDamagedBoard(BoardModel &model, const QString &documentPath)
+{
+    const Clock *clock = model.environment().clock;
+    const Date now = clock ? clock->now() : SystemClock().now();
+    const auto seconds = static_cast<long long>(std::floor(now.unixSeconds()));
+    const QString folder = QFileInfo(documentPath).path();
+    const QString target = folder + QStringLiteral("/board.corrupt-%1.json").arg(seconds);
+    renameWithoutReplacing(QFile::encodeName(documentPath), QFile::encodeName(target));
+    model.setCanSave(true);
+}
+
+BoardLoadSteps &boardLoadSteps()
+{
+    static BoardLoadSteps steps;
+    return steps;
+}
+
+void loadBoard(BoardModel &model)
+{
+    const QString directory = boardDirectory(model);
+    if (directory.isEmpty())
+        return;
+    const QString path = boardDocumentPath(directory);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
+        return;
+
+    const std::optional<QByteArray> bytes = readRegularFile(path, documentPadding);
+    if (!bytes) {
+        setAsideDamagedBoard(model, path);
+        return;
+    }
+    std::optional<BoardFile> file = decodeBoardFile(*bytes, bytes->capacity() - bytes->size() >= documentPadding);
+    if (!file || file->version != 1) {
+        setAsideDamagedBoard(model, path);
+        return;
+    }
+
+    model.setColorOrder(std::move(file->colorOrder));
+    model.setExcludedAppKeys(file->excludedAppKeys.value_or(QStringList()));
+    model.setArchiveCenter(file->archiveCenterX, file->archiveCenterY);
+    model.setArchiveZRank(file->archiveZRank.value_or(0));
+
+    model.setTiles(tilesFromRecords(std::move(file->tiles), directory));
+    QList<Tile> archive = tilesFromRecords(file->archive ? std::move(*file->archive) : QList<TileRecord>(), directory);
+    sortArchive(archive);
+    model.setArchive(std::move(archive));
+
+    removeDuplicateTiles(model);
+
+    const BoardLoadSteps &steps = boardLoadSteps();
+    if (steps.rebuildAppColorSlots)
+        steps.rebuildAppColorSlots(model);
+
+    qint64 highest = model.tiles().isEmpty() ? 0 : model.tiles().first().zRank;
+    for (const Tile &tile : model.tiles())
+        highest = std::max(highest, tile.zRank);
+    highest = std::max(highest, model.archiveZRank());
+    // Saturate rather than overflow on a document with absurd ranks.
+    model.setNextZRank(highest == std::numeric_limits<qint64>::max() ? highest : highest + 1);
+
+    if (steps.applyTileLimitChange)
+        steps.applyTileLimitChange(model);
+    if (steps.placeArchiveAtDefaultCorner)
+        steps.placeArchiveAtDefaultCorner(model);
+}
+
+} // namespace tesserine

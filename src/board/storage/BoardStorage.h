@@ -1,0 +1,76 @@
+#pragma once
+
+#include "board/model/Tile.h"
+#include "board/storage/BoardDocument.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace tesserine {
+
+class BoardModel;
+
+// Data-file extensions, in the order deleteBlobs goes through them.
+inline const QStringList &blobExtensions()
+{
+    static const QStringList extensions{QStringLiteral("png"), QStringLiteral("rtf"), QStringLiteral("rtfd")};
+    return extensions;
+}
+
+// $XDG_DATA_HOME/Tesserine, or ~/.local/share/Tesserine when XDG_DATA_HOME is unset or not
+// absolute. Not created by this call.
+QString defaultBoardDirectory();
+
+// The model's board folder (from its environment), not created by this call.
+QString boardDirectory(const BoardModel &model);
+QString boardDocumentPath(const QString &directory);
+// blobs/<ID>.<ext> under directory.
+QString blobPath(const QString &directory, const QUuid &id, const QString &extension);
+
+// Writes the whole board document now, unless saving is not allowed. Every failure is silent
+// and leaves the in-memory board as it was; the result only tells tests whether a document was
+// written.
+bool saveBoard(BoardModel &model);
+
+// Writes blobs/<ID>.<extension> durably; false if the folder or the file could not be written.
+bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension);
+
+// Removes the tile's data files, except the one with the kept extension. Errors are ignored.
+void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept = std::nullopt);
+
+TileRecord makeRecord(const Tile &tile);
+// The content a record stands for, reading its data file from directory; none when the record
+// cannot be turned back into content (unknown kind, missing text or paths, unreadable file).
+std::optional<TileContent> contentFromRecord(const TileRecord &record, const QString &directory);
+std::optional<TileContent> contentFromRecord(const BoardModel &model, const TileRecord &record);
+
+// Reads the board document into the empty model at launch. A document that cannot be read or
+// decoded, or has another version than 1, is set aside and the board stays empty.
+void loadBoard(BoardModel &model);
+
+// Drops every tile whose content is the same as a tile before it (board tiles first, then the
+// archive), deletes the dropped tiles' data files and saves. True if something was dropped.
+bool removeDuplicateTiles(BoardModel &model);
+
+// Stable sort by createdAt, newest first.
+void sortArchive(QList<Tile> &archive);
+
+// Moves the document to board.corrupt-<unix seconds>.json beside it (never over an existing
+// file) and allows saving again.
+void setAsideDamagedBoard(BoardModel &model, const QString &documentPath);
+
+// The steps of loading that belong to the colour-slot, tile-limit and geometry code. Each is
+// called once the document has been read; an unset step is skipped.
+struct BoardLoadSteps {
+    std::function<void(BoardModel &)> rebuildAppColorSlots;
+    std::function<void(BoardModel &)> applyTileLimitChange;
+    std::function<void(BoardModel &)> placeArchiveAtDefaultCorner;
+};
+BoardLoadSteps &boardLoadSteps();
+
+} // namespace tesserine
