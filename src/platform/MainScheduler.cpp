@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tesserine {
 
@@ -10,7 +12,11 @@ namespace {
 
 int toMilliseconds(double seconds)
 {
-    return seconds <= 0 ? 0 : static_cast<int>(std::lround(seconds * 1000.0));
+    // Qt timers take an int; far-off delays are clamped rather than wrapped into the past.
+    constexpr double maximum = std::numeric_limits<int>::max();
+    if (!(seconds > 0))
+        return 0;
+    return static_cast<int>(std::min(std::round(seconds * 1000.0), maximum));
 }
 
 class QtRepeating final : public MainScheduler::Repeating {

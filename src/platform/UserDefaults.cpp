@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QMetaType>
+#include <limits>
 
 namespace tesserine {
 
@@ -85,6 +86,40 @@ qint64 UserDefaults::integerForKey(const QString &key) const
         return v.toString().trimmed().toLongLong();
     default:
         return 0;
+    }
+}
+
+std::optional<QVariant> UserDefaults::storableValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::QString:
+    case QMetaType::Double:
+        return value;
+    case QMetaType::Float:
+        return QVariant(static_cast<double>(value.toFloat()));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QVariant(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return QVariant(value.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid())
+            return std::nullopt;
+        return QVariant(date.toUTC());
+    }
+    default:
+        return std::nullopt;
     }
 }
 

@@ -39,6 +39,10 @@ public:
     void setDouble(const QString &key, double v) { setValue(key, QVariant(v)); }
     void setString(const QString &key, const QString &v) { setValue(key, QVariant(v)); }
     void setDate(const QString &key, const QDateTime &v) { setValue(key, QVariant(v)); }
+
+    // The form a store keeps a value in: every integer type becomes qint64, float becomes double,
+    // a date becomes UTC. None for types a store cannot keep (and for invalid dates).
+    static std::optional<QVariant> storableValue(const QVariant &value);
 };
 
 } // namespace tesserine
