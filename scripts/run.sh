@@ -7,6 +7,6 @@ prefix="${PREFIX:-$HOME/.local}"
 
 bash scripts/setup.sh
 cmake --preset default -DCMAKE_INSTALL_PREFIX="$prefix"
-cmake --build --preset default -j "$(nproc)" --target tesserine
+cmake --build --preset default -j "${JOBS:-$(nproc)}" --target tesserine
 cmake --install build
 exec "$prefix/bin/tesserine" "$@"
