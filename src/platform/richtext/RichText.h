@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTextDocument>
+#include <memory>
+
+// The rich text codec: RTF and flat RTFD to and from QTextDocument, plus an HTML bridge.
+//
+// Images inside documents are QTextImageFormat characters whose name is the URL of an
+// ImageResource (a QImage) on the same document; the encoded bytes they were read from are kept
+// as a UserResource under that URL with the fragment "encoded", so that writing them back does not
+// re-encode them. Use
+// copyImageResources when moving text into another document.
+//
+// Every function is safe on arbitrary input: malformed bytes give nullptr or a best-effort
+// document, never a crash, hang or unbounded allocation.
+namespace tesserine {
+
+// nullptr when the bytes are not an RTF document (they must start with "{\rtf").
+std::unique_ptr<QTextDocument> readRtf(const QByteArray &data);
+// A flat RTFD serialisation ("rtfd" + file wrapper); nullptr when it is not one or its TXT.rtf
+// is missing or not RTF.
+std::unique_ptr<QTextDocument> readRtfd(const QByteArray &data);
+inline std::unique_ptr<QTextDocument> readRichDocument(const QByteArray &data, bool isRtfd)
+{
+    return isRtfd ? readRtfd(data) : readRtf(data);
+}
+
+// The document's text with paragraph and line breaks as "\n" and each image as U+FFFC.
+QString plainRendering(const QTextDocument &document);
+
+// RTF with pictures embedded as \pict\pngblip (or \jpegblip for JPEG bytes kept from reading).
+QByteArray writeRtf(const QTextDocument &document);
+// A flat RTFD whose TXT.rtf refers to one attachment file per image.
+QByteArray writeRtfd(const QTextDocument &document);
+
+// HTML with images inlined as data: URLs, so that the receiver needs no files.
+QString toHtml(const QTextDocument &document);
+// Parses HTML through Qt. Only data: URLs are loaded as images or style sheets; references to
+// files or the network are ignored, so pasted HTML cannot pull local files into a copy.
+std::unique_ptr<QTextDocument> fromHtml(const QString &html);
+QByteArray rtfFromHtml(const QString &html);
+
+// Adds to `to` every image resource that `from` holds for its image characters.
+void copyImageResources(const QTextDocument &from, QTextDocument &to);
+
+} // namespace tesserine
