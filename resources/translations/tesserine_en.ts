@@ -359,6 +359,14 @@
         <source>Unpin</source>
         <translation>Unpin</translation>
     </message>
+    <message id="tray.quit">
+        <source>Quit Tesserine</source>
+        <translation>Quit Tesserine</translation>
+    </message>
+    <message id="tray.showBoard">
+        <source>Show Board</source>
+        <translation>Show Board</translation>
+    </message>
     <message id="updates.alert.ignore">
         <source>Ignore</source>
         <translation>Ignore</translation>

@@ -1,9 +1,14 @@
 #include "BuildInfo.h"
+#include "app/TesserineApp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tesserine_BoardWindowPlugin)
 
 namespace {
 
@@ -42,13 +47,13 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tesserine::build::version));
     handleCommandLine(argc, argv);
 
+    // The board window is translucent; its surface needs an alpha channel from the start.
+    QQuickWindow::setDefaultAlphaBuffer(true);
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QString::fromLatin1(tesserine::build::appId));
-    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(tesserine::build::appId),
+                                                 QIcon(QStringLiteral(":/icons/app.tesserine.Tesserine.svg"))));
 
-    QQuickWindow window;
-    window.setTitle(QApplication::applicationName());
-    window.resize(800, 600);
-    window.show();
-    return QApplication::exec();
+    tesserine::TesserineApp tesserineApp(app);
+    return tesserineApp.exec();
 }

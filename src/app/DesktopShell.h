@@ -1,0 +1,17 @@
+#pragma once
+
+#include "board_window/ApplicationShell.h"
+
+namespace tesserine {
+
+// The application shell on an X11 desktop: the board window is put on every virtual desktop.
+class DesktopShell final : public ApplicationShell {
+    Q_OBJECT
+
+public:
+    using ApplicationShell::ApplicationShell;
+
+    void configureBoardWindow(QWindow *window) override;
+};
+
+} // namespace tesserine

@@ -1,0 +1,44 @@
+#include "app/LaunchSteps.h"
+
+#include "board/model/BoardModel.h"
+
+namespace tesserine {
+
+void installSettingsScene(QQmlEngine &engine)
+{
+    Q_UNUSED(engine);
+}
+
+void installAppCommands()
+{}
+
+void attachBoardModel(BoardModel &model)
+{
+    Q_UNUSED(model);
+}
+
+void recordFirstLaunch(BoardModel &model)
+{
+    Q_UNUSED(model);
+}
+
+void loadBoardDocument(BoardModel &model)
+{
+    Q_UNUSED(model);
+}
+
+void startPasteboardWatcher(BoardModel &model)
+{
+    Q_UNUSED(model);
+}
+
+void ensureSettingsOpener()
+{}
+
+void startUpdateCheckIfEnabled()
+{}
+
+void decorateMenus()
+{}
+
+} // namespace tesserine

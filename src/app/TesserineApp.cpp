@@ -1,0 +1,150 @@
+#include "app/TesserineApp.h"
+
+#include "app/AppTray.h"
+#include "app/DesktopShell.h"
+#include "app/InstallLocation.h"
+#include "app/LaunchSteps.h"
+#include "app/SingleInstance.h"
+#include "app/TesserineAppDelegate.h"
+#include "board/model/BoardModel.h"
+#include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowController.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/MainScheduler.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QTimer>
+
+namespace tesserine {
+
+// The real services the board works with, made only once Tesserine is known to be installed.
+struct AppServices {
+    QtMainScheduler scheduler;
+    SystemClock clock;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<Pasteboard> pasteboard;
+    std::unique_ptr<Workspace> workspace;
+    QString boardDirectory;
+
+    BoardEnvironment environment()
+    {
+        BoardEnvironment environment;
+        environment.pasteboard = pasteboard.get();
+        environment.workspace = workspace.get();
+        environment.defaults = defaults.get();
+        environment.scheduler = &scheduler;
+        environment.clock = &clock;
+        environment.boardDirectory = boardDirectory;
+        return environment;
+    }
+};
+
+namespace {
+
+QString boardDirectoryPath()
+{
+    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    if (!QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(dataHome) + QStringLiteral("/Tesserine");
+}
+
+std::unique_ptr<AppServices> makeServices()
+{
+    auto services = std::make_unique<AppServices>();
+    services->boardDirectory = boardDirectoryPath();
+    return services;
+}
+
+} // namespace
+
+TesserineApp::TesserineApp(QApplication &application)
+    : m_application(application), m_shell(std::make_unique<DesktopShell>()), m_engine(std::make_unique<QQmlEngine>())
+{
+    installTranslations(application);
+    // Nothing is read or made before the install location is known to be right.
+    BoardEnvironment environment;
+    if (isInApplicationsFolder()) {
+        m_services = makeServices();
+        environment = m_services->environment();
+    }
+    m_appDelegate = std::make_unique<TesserineAppDelegate>(environment, *m_shell, m_engine.get());
+}
+
+TesserineApp::~TesserineApp()
+{
+    m_tray.reset();
+    m_appDelegate.reset();
+    m_engine.reset();
+}
+
+int TesserineApp::exec()
+{
+    TesserineAppDelegate &delegate = *m_appDelegate;
+    delegate.applicationWillFinishLaunching();
+    if (delegate.isTerminating())
+        return 1;
+
+    m_singleInstance = std::make_unique<SingleInstance>();
+    if (m_singleInstance->claim() == SingleInstance::Claim::forwarded)
+        return 0;
+    connect(m_singleInstance.get(), &SingleInstance::activationRequested, &delegate,
+            &TesserineAppDelegate::handleActivationRequest);
+
+    QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    connect(&m_application, &QCoreApplication::aboutToQuit, &delegate, &TesserineAppDelegate::applicationWillTerminate);
+    connect(&m_application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const Qt::ApplicationState last = std::exchange(m_lastState, state);
+        if (state == Qt::ApplicationActive && last != Qt::ApplicationActive)
+            m_appDelegate->applicationDidBecomeActive();
+        else if (state != Qt::ApplicationActive && last == Qt::ApplicationActive)
+            m_appDelegate->applicationWillResignActive();
+    });
+
+    installSettingsScene(*m_engine);
+    installAppCommands();
+    QTimer::singleShot(0, this, &TesserineApp::finishLaunching);
+    return QApplication::exec();
+}
+
+void TesserineApp::finishLaunching()
+{
+    m_appDelegate->applicationDidFinishLaunching();
+    if (!m_appDelegate->board())
+        return;
+    installQuitShortcut();
+    m_tray = std::make_unique<AppTray>();
+    connect(m_tray.get(), &AppTray::showBoardRequested, m_appDelegate.get(),
+            &TesserineAppDelegate::handleActivationRequest);
+    connect(m_tray.get(), &AppTray::quitRequested, &m_application, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool TesserineApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Q quits from any window of the application. Checked where the key reaches a window,
+    // before the window hands it to its items.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto modifiers = key->modifiers();
+        if (key->key() == Qt::Key_Q && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier) &&
+            !key->isAutoRepeat()) {
+            QMetaObject::invokeMethod(&m_application, &QCoreApplication::quit, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TesserineApp::installQuitShortcut()
+{
+    m_application.installEventFilter(this);
+}
+
+} // namespace tesserine

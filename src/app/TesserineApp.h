@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QApplication;
+class QQmlEngine;
+
+namespace tesserine {
+
+class AppTray;
+class DesktopShell;
+class SingleInstance;
+class TesserineAppDelegate;
+struct AppServices;
+
+// The application's entry: attaches the delegate to the application object, drives its slots
+// from the application's signals and runs the main loop.
+class TesserineApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TesserineApp(QApplication &application);
+    ~TesserineApp() override;
+
+    // Runs until the application quits; the process's exit code.
+    int exec();
+
+    TesserineAppDelegate *appDelegate() const { return m_appDelegate.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void finishLaunching();
+    void installQuitShortcut();
+
+    QApplication &m_application;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<DesktopShell> m_shell;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<TesserineAppDelegate> m_appDelegate;
+    std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<AppTray> m_tray;
+    Qt::ApplicationState m_lastState = Qt::ApplicationInactive;
+};
+
+} // namespace tesserine

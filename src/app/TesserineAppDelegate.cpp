@@ -1,0 +1,175 @@
+#include "app/TesserineAppDelegate.h"
+
+#include "app/InstallLocation.h"
+#include "app/LaunchSteps.h"
+#include "board_window/ApplicationShell.h"
+#include "board_window/BoardLinks.h"
+#include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowController.h"
+#include "platform/MainScheduler.h"
+#include "platform/ProcessState.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace tesserine {
+
+TesserineAppDelegate::TesserineAppDelegate(BoardEnvironment environment, ApplicationShell &shell, QQmlEngine *engine,
+                                           QObject *parent)
+    : QObject(parent), m_model(std::make_unique<BoardModel>(std::move(environment))), m_shell(shell), m_engine(engine)
+{
+    locationCheck = [] { return isInApplicationsFolder(); };
+    notInApplicationsAlert = [] { showNotInApplicationsAlert(); };
+    attachBoardModel(*m_model);
+    connect(&m_shell, &ApplicationShell::willHide, this, &TesserineAppDelegate::applicationWillHide);
+}
+
+TesserineAppDelegate::~TesserineAppDelegate()
+{
+    m_screenObserver.reset();
+    m_board.reset();
+}
+
+bool TesserineAppDelegate::checkLocation()
+{
+    if (!m_locationChecked) {
+        m_inApplicationsFolder = locationCheck && locationCheck();
+        m_locationChecked = true;
+    }
+    return m_inApplicationsFolder;
+}
+
+void TesserineAppDelegate::applicationWillFinishLaunching()
+{
+    if (checkLocation())
+        return;
+    if (notInApplicationsAlert)
+        notInApplicationsAlert();
+    m_terminating = true;
+    // Quits once the event loop runs; a caller that has not started it yet checks isTerminating.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TesserineAppDelegate::applicationDidFinishLaunching()
+{
+    // 1. Outside an Applications folder termination is already under way: touch nothing.
+    if (!checkLocation() || m_terminating)
+        return;
+    // 2.
+    recordFirstLaunch(*m_model);
+    // 3.
+    loadBoardDocument(*m_model);
+    startPasteboardWatcher(*m_model);
+    // 4.
+    m_board = std::make_unique<BoardWindowController>(*m_model, m_shell, m_engine);
+    m_board->showBoard(true);
+    // 5.
+    ensureSettingsOpener();
+    // 6.
+    m_shell.activate(m_board->window());
+    // 7.
+    if (QWindow *settings = m_shell.findSettingsWindow(); settings && settings->isVisible())
+        m_shell.bringSettingsForward(settings, m_board->window());
+    // 8.
+    observeScreens();
+    // 9.
+    startUpdateCheckIfEnabled();
+    // 10.
+    decorateMenus();
+}
+
+void TesserineAppDelegate::observeScreens()
+{
+    m_screenObserver = std::make_unique<QObject>();
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QObject *context = m_screenObserver.get();
+    connect(app, &QGuiApplication::screenAdded, context, [this](QScreen *screen) {
+        observeScreen(screen);
+        scheduleRefit();
+    });
+    connect(app, &QGuiApplication::screenRemoved, context, [this](QScreen *) { scheduleRefit(); });
+    connect(app, &QGuiApplication::primaryScreenChanged, context, [this](QScreen *) { scheduleRefit(); });
+    for (QScreen *screen : QGuiApplication::screens())
+        observeScreen(screen);
+}
+
+void TesserineAppDelegate::observeScreen(QScreen *screen)
+{
+    QObject *context = m_screenObserver.get();
+    connect(screen, &QScreen::geometryChanged, context, [this] { scheduleRefit(); });
+    connect(screen, &QScreen::availableGeometryChanged, context, [this] { scheduleRefit(); });
+}
+
+void TesserineAppDelegate::scheduleRefit()
+{
+    MainScheduler *scheduler = m_model->environment().scheduler;
+    if (!scheduler)
+        return;
+    // Qt finishes its own screen bookkeeping first (windows move off a removed screen).
+    QPointer<TesserineAppDelegate> weak(this);
+    scheduler->nextTurn([weak] {
+        if (weak && weak->m_board)
+            weak->m_board->refitToScreen();
+    });
+}
+
+void TesserineAppDelegate::applicationWillTerminate()
+{
+    commitRunningEdit(*m_model);
+}
+
+void TesserineAppDelegate::applicationWillHide()
+{
+    commitRunningEdit(*m_model);
+}
+
+void TesserineAppDelegate::applicationWillResignActive()
+{
+    activationClickPending = true;
+}
+
+void TesserineAppDelegate::applicationDidBecomeActive()
+{
+    MainScheduler *scheduler = m_model->environment().scheduler;
+    if (!scheduler) {
+        activationClickPending = false;
+        return;
+    }
+    // Still set while the click that activated the application is being delivered.
+    scheduler->nextTurn([] { activationClickPending = false; });
+}
+
+void TesserineAppDelegate::applicationDidUnhide()
+{
+    if (m_board)
+        m_board->showBoard(true);
+}
+
+bool TesserineAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    Q_UNUSED(hasVisibleWindows);
+    if (m_board)
+        m_board->showBoard(true);
+    return true;
+}
+
+bool TesserineAppDelegate::applicationShouldTerminateAfterLastWindowClosed()
+{
+    return false;
+}
+
+void TesserineAppDelegate::handleActivationRequest()
+{
+    if (m_shell.isHidden()) {
+        applicationDidUnhide();
+        return;
+    }
+    const bool hasVisibleWindows = m_board && m_board->window()->isVisible();
+    applicationShouldHandleReopen(hasVisibleWindows);
+}
+
+} // namespace tesserine

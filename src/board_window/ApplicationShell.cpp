@@ -1,0 +1,80 @@
+#include "board_window/ApplicationShell.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace tesserine {
+
+void ApplicationShell::hideApplication()
+{
+    if (m_hidden)
+        return;
+    emit willHide();
+    m_hiddenWindows.clear();
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible()) {
+            m_hiddenWindows.append(window);
+            window->hide();
+        }
+    }
+    m_hidden = true;
+}
+
+void ApplicationShell::unhideApplication()
+{
+    if (!m_hidden)
+        return;
+    m_hidden = false;
+    const auto windows = std::exchange(m_hiddenWindows, {});
+    for (const auto &window : windows) {
+        if (window)
+            window->show();
+    }
+}
+
+bool ApplicationShell::isActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void ApplicationShell::activate(QWindow *window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+bool ApplicationShell::hasModalWindow() const
+{
+    return QGuiApplication::modalWindow() != nullptr;
+}
+
+QPoint ApplicationShell::cursorPosition() const
+{
+    return QCursor::pos();
+}
+
+QList<QWindow *> ApplicationShell::visibleWindows() const
+{
+    QList<QWindow *> result;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible())
+            result.append(window);
+    }
+    return result;
+}
+
+void ApplicationShell::bringSettingsForward(QWindow *settings, QWindow *board)
+{
+    if (!settings)
+        return;
+    settings->setTransientParent(nullptr);
+    if (board)
+        board->raise();
+    settings->raise();
+    settings->requestActivate();
+}
+
+} // namespace tesserine

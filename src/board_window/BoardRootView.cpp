@@ -1,0 +1,142 @@
+#include "board_window/BoardRootView.h"
+
+#include "platform/MainScheduler.h"
+#include "platform/ProcessState.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QQuickWindow>
+#include <cmath>
+
+namespace tesserine {
+
+namespace {
+
+// A press and release closer together than this is a click, not a drag.
+constexpr double clickSlop = 3.0;
+
+} // namespace
+
+BoardRootView::BoardRootView(QQuickItem *parent) : QQuickItem(parent)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptHoverEvents(true);
+}
+
+void BoardRootView::setResizeEdge(std::optional<BoardEdge> edge)
+{
+    if (edge == m_resizeEdge)
+        return;
+    m_resizeEdge = edge;
+    emit resizingChanged();
+}
+
+void BoardRootView::mousePressEvent(QMouseEvent *event)
+{
+    if (activationClickPending) {
+        event->ignore();
+        return;
+    }
+    const QPointF point = event->position();
+    const auto edge = edgeAt(size(), point);
+    if (edge) {
+        if (QQuickWindow *win = window()) {
+            m_resizeStartMouse = event->globalPosition();
+            m_resizeStartFrame = win->geometry();
+            setResizeEdge(edge);
+            setCursor(QCursor(cursorShapeFor(*edge)));
+        }
+        event->accept();
+        return;
+    }
+    event->accept();
+    if (!m_scheduler)
+        return;
+    // Reported on the next turn, after the press has been delivered everywhere.
+    QPointer<BoardRootView> self(this);
+    m_scheduler->nextTurn([self, point] {
+        if (self && self->onBackgroundClick)
+            self->onBackgroundClick(point);
+    });
+}
+
+void BoardRootView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_resizeEdge)
+        return;
+    QQuickWindow *win = window();
+    if (!win)
+        return;
+    const QPointF delta = event->globalPosition() - m_resizeStartMouse;
+    const QRect frame = resizedFrame(*m_resizeEdge, QRectF(m_resizeStartFrame), delta.x(), delta.y()).toRect();
+    win->setGeometry(frame);
+    if (onFrameChanged)
+        onFrameChanged(frame.width(), frame.height());
+}
+
+void BoardRootView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_resizeEdge)
+        return;
+    const QPointF delta = event->globalPosition() - m_resizeStartMouse;
+    const double distance = std::hypot(delta.x(), delta.y());
+    setResizeEdge(std::nullopt);
+    QQuickWindow *win = window();
+    if (distance > clickSlop) {
+        if (onFrameChanged) {
+            const QSize size = win ? win->geometry().size() : QSize(0, 0);
+            onFrameChanged(size.width(), size.height());
+        }
+        if (onResizeEnded)
+            onResizeEnded();
+    } else {
+        // A click on an edge strip, not a drag: undo any jitter and treat it as a background click.
+        if (win)
+            win->setGeometry(m_resizeStartFrame);
+        if (onBackgroundClick)
+            onBackgroundClick(event->position());
+    }
+    unsetCursor();
+    updateHoverCursor(event->position());
+}
+
+void BoardRootView::mouseUngrabEvent()
+{
+    // A grab lost mid-resize (another window popped up) ends the resize where it got to, and a
+    // frame that did change is still reported so it gets saved.
+    if (!m_resizeEdge)
+        return;
+    setResizeEdge(std::nullopt);
+    unsetCursor();
+    QQuickWindow *win = window();
+    if (!win || win->geometry() == m_resizeStartFrame)
+        return;
+    if (onFrameChanged)
+        onFrameChanged(win->geometry().width(), win->geometry().height());
+    if (onResizeEnded)
+        onResizeEnded();
+}
+
+void BoardRootView::hoverMoveEvent(QHoverEvent *event)
+{
+    if (!m_resizeEdge)
+        updateHoverCursor(event->position());
+    QQuickItem::hoverMoveEvent(event);
+}
+
+void BoardRootView::hoverLeaveEvent(QHoverEvent *event)
+{
+    if (!m_resizeEdge)
+        unsetCursor();
+    QQuickItem::hoverLeaveEvent(event);
+}
+
+void BoardRootView::updateHoverCursor(QPointF point)
+{
+    if (const auto shape = cursorShapeAt(size(), point))
+        setCursor(QCursor(*shape));
+    else
+        unsetCursor();
+}
+
+} // namespace tesserine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "board_window/BoardEdge.h"
+
+#include <QQuickItem>
+#include <QRect>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+namespace tesserine {
+
+class MainScheduler;
+
+// The item filling the board window. Its 12-point edge strips and corners are the only way to
+// resize the borderless window; a plain click that reaches it is a click on the empty board.
+// Items above it (the board view) take the clicks they want first.
+class BoardRootView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The board window controller makes the root view.")
+    Q_PROPERTY(bool resizing READ isResizing NOTIFY resizingChanged)
+
+public:
+    explicit BoardRootView(QQuickItem *parent = nullptr);
+
+    // The main queue on which a plain click is reported (so the press finishes first).
+    void setScheduler(MainScheduler *scheduler) { m_scheduler = scheduler; }
+
+    // A click on the empty board, in top-left-origin coordinates of the view.
+    std::function<void(QPointF)> onBackgroundClick;
+    // The window's new size during and after a resize.
+    std::function<void(double, double)> onFrameChanged;
+    std::function<void()> onResizeEnded;
+
+    std::optional<BoardEdge> resizeEdge() const { return m_resizeEdge; }
+    bool isResizing() const { return m_resizeEdge.has_value(); }
+
+signals:
+    void resizingChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
+    void hoverMoveEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+
+private:
+    void setResizeEdge(std::optional<BoardEdge> edge);
+    void updateHoverCursor(QPointF point);
+
+    MainScheduler *m_scheduler = nullptr;
+    std::optional<BoardEdge> m_resizeEdge;
+    QPointF m_resizeStartMouse;
+    QRect m_resizeStartFrame;
+};
+
+} // namespace tesserine

@@ -1,0 +1,115 @@
+#include "board_window/BoardWindow.h"
+
+#include "board_window/ApplicationShell.h"
+#include "board_window/BoardEdge.h"
+#include "platform/ProcessState.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace tesserine {
+
+BoardWindow::BoardWindow(ApplicationShell &shell) : m_shell(shell)
+{
+    setFlags(Qt::Window | Qt::FramelessWindowHint);
+    // A faint dimming of whatever lies behind the board.
+    setColor(QColor(0, 0, 0, qRound(0.05 * 255)));
+    setMinimumSize(QSize(static_cast<int>(boardMinimumWidth), static_cast<int>(boardMinimumHeight)));
+    setTitle(QString());
+}
+
+void BoardWindow::setFadingOut(bool fading)
+{
+    if (fading == m_isFadingOut)
+        return;
+    m_isFadingOut = fading;
+    emit isFadingOutChanged();
+}
+
+bool BoardWindow::performKeyEquivalent(const QKeyEvent &event)
+{
+    const auto modifiers = event.modifiers();
+    if (event.key() == Qt::Key_W && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier)) {
+        m_shell.hideApplication();
+        return true;
+    }
+    return false;
+}
+
+void BoardWindow::performClose()
+{
+    m_shell.hideApplication();
+}
+
+bool BoardWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        // The board is never closed, only hidden with the application.
+        event->ignore();
+        performClose();
+        return true;
+    }
+    return QQuickWindow::event(event);
+}
+
+void BoardWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (performKeyEquivalent(*event)) {
+        event->accept();
+        return;
+    }
+    QQuickWindow::keyPressEvent(event);
+}
+
+void BoardWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && handleLeftMouseDown(event)) {
+        event->accept();
+        return;
+    }
+    QQuickWindow::mousePressEvent(event);
+}
+
+bool BoardWindow::handleLeftMouseDown(QMouseEvent *event)
+{
+    if (activationClickPending) {
+        m_shell.activate(this);
+        if (QWindow *settings = m_shell.findSettingsWindow(); settings && settings->isVisible())
+            m_shell.bringSettingsForward(settings, this);
+        return true;
+    }
+    if (!m_shell.isActive() || isActive() || m_shell.hasModalWindow())
+        return false;
+    // Another window of the application is key: a click on the empty board still counts as a
+    // background click instead of merely bringing the board forward.
+    if (!m_backgroundClickItem || !onBackgroundClick)
+        return false;
+    const QPointF point = event->scenePosition();
+    if (itemAt(contentItem(), point) != m_backgroundClickItem)
+        return false;
+    onBackgroundClick(point);
+    return true;
+}
+
+QQuickItem *BoardWindow::itemAt(QQuickItem *item, QPointF scenePoint) const
+{
+    if (!item || !item->isVisible() || !item->isEnabled())
+        return nullptr;
+    const QPointF local = item->mapFromScene(scenePoint);
+    const bool inside = item->contains(local);
+    if (!inside && item->clip())
+        return nullptr;
+    // Topmost child first.
+    auto children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (QQuickItem *hit = itemAt(*it, scenePoint))
+            return hit;
+    }
+    if (inside && (item->acceptedMouseButtons() & Qt::LeftButton))
+        return item;
+    return nullptr;
+}
+
+} // namespace tesserine
