@@ -1,0 +1,122 @@
+#include "board/geometry/ContentSizing.h"
+
+#include "board/geometry/BoardGeometry.h"
+#include "board/geometry/BoardPlacement.h"
+#include "platform/richtext/RichText.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tesserine {
+
+namespace {
+
+QFont measuringFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(15);
+    return font;
+}
+
+double layoutHeight(QTextDocument &document, double width)
+{
+    document.setDocumentMargin(0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    document.setTextWidth(width);
+    return document.size().height();
+}
+
+} // namespace
+
+double measuredTextHeight(const QString &text, double width)
+{
+    QTextDocument document;
+    document.setDefaultFont(measuringFont());
+    document.setPlainText(text);
+    return layoutHeight(document, width);
+}
+
+double measuredDocumentHeight(QTextDocument &document, double width)
+{
+    return layoutHeight(document, width);
+}
+
+QString filesSummaryText(const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths.mid(0, 3)) {
+        // The last path component, as a path with trailing slashes still names its folder.
+        QString trimmed = path;
+        while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+            trimmed.chop(1);
+        const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+        lines.append(slash < 0 || trimmed.size() == 1 ? trimmed : trimmed.mid(slash + 1));
+    }
+    QString summary = lines.join(QLatin1Char('\n'));
+    if (paths.size() > 3) {
+        //% "%n files"
+        summary += QLatin1Char('\n') + qtTrId("tile.filesCount", int(paths.size()));
+    }
+    return summary;
+}
+
+QSizeF contentTileSize(const TileContent &content, TileSize preset)
+{
+    const QSizeF cell = cellSize(preset);
+    const double cw = cell.width();
+    const double ch = cell.height();
+    auto clampBelow = [&](double value) { return std::min(std::max(value, 56.0), ch); };
+
+    switch (content.kind()) {
+    case TileContent::Kind::plain: {
+        const double measured = measuredTextHeight(content.asPlain()->text, std::max(1.0, cw - 32));
+        return QSizeF(cw, clampBelow(std::ceil(std::ceil(measured) + 32)));
+    }
+    case TileContent::Kind::rich: {
+        const RichContent &rich = *content.asRich();
+        const double width = std::max(1.0, cw - 16);
+        double measured = 0;
+        std::unique_ptr<QTextDocument> document = readRichDocument(rich.data, rich.format == RichFormat::rtfd);
+        // A document holds one paragraph separator even when it is empty.
+        if (document && document->characterCount() > 1)
+            measured = measuredDocumentHeight(*document, width);
+        else
+            measured = measuredTextHeight(rich.plain, width);
+        return QSizeF(cw, clampBelow(std::ceil(std::ceil(measured) + 16)));
+    }
+    case TileContent::Kind::image: {
+        QByteArray data = content.asImage()->data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        // The header alone gives the size; the pixels are never decoded here.
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() <= 1 || size.height() <= 1)
+            return cell;
+        const double scaled = double(size.height()) / size.width() * std::max(1.0, cw - 24) + 24;
+        return QSizeF(cw, clampBelow(std::ceil(scaled)));
+    }
+    case TileContent::Kind::files: {
+        const double measured = measuredTextHeight(filesSummaryText(content.asFiles()->paths), std::max(1.0, cw - 32));
+        const double text = clampBelow(std::ceil(std::ceil(measured) + 32));
+        return QSizeF(cw, clampBelow(std::ceil(text + 30)));
+    }
+    }
+    return cell;
+}
+
+QSizeF contentTileSize(const BoardModel &model, const TileContent &content)
+{
+    return contentTileSize(content, boardTileSize(model));
+}
+
+} // namespace tesserine

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "board/model/Tile.h"
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+class QTextDocument;
+
+namespace tesserine {
+
+class BoardModel;
+
+// Size of a new tile for its content: always one cell wide, as tall as the content needs
+// between 56 points and one cell.
+QSizeF contentTileSize(const TileContent &content, TileSize preset);
+// The same with the board's current tile-size preset.
+QSizeF contentTileSize(const BoardModel &model, const TileContent &content);
+
+// The text a file tile shows: up to three file names, one a line, then the total count when
+// there are more.
+QString filesSummaryText(const QStringList &paths);
+
+// Height of a plain text laid out at that width in the measuring font (15-pixel default family).
+double measuredTextHeight(const QString &text, double width);
+// Height of a document laid out at that width with its own formats, without document margins.
+double measuredDocumentHeight(QTextDocument &document, double width);
+
+} // namespace tesserine

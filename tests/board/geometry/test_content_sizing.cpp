@@ -1,0 +1,152 @@
+#include "board/geometry/ContentSizing.h"
+#include "platform/Localization.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+
+using namespace tesserine;
+
+namespace {
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString lines(int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("line %1").arg(i));
+    return list.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TileSize)
+Q_DECLARE_METATYPE(TileContent)
+Q_DECLARE_METATYPE(RichFormat)
+
+class TestContentSizing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installTranslations(*QCoreApplication::instance()); }
+
+    void sizeFromContent_data()
+    {
+        QTest::addColumn<TileContent>("content");
+        QTest::addColumn<TileSize>("preset");
+        QTest::addColumn<QSizeF>("size");
+        const TileSize medium = TileSize::medium;
+        QTest::newRow("one line") << TileContent::plain(QStringLiteral("abc")) << medium << QSizeF(204, 56);
+        QTest::newRow("one line, small") << TileContent::plain(QStringLiteral("abc")) << TileSize::small
+                                         << QSizeF(153, 56);
+        QTest::newRow("many lines stop at the cell") << TileContent::plain(lines(40)) << medium << QSizeF(204, 141);
+        QTest::newRow("many lines, large") << TileContent::plain(lines(40)) << TileSize::large << QSizeF(272, 188);
+        QTest::newRow("empty text") << TileContent::plain(QString()) << medium << QSizeF(204, 56);
+        // 100 / 400 x 180 + 24 = 69.
+        QTest::newRow("wide image") << TileContent::image(png(400, 100)) << medium << QSizeF(204, 69);
+        // 400 / 100 x 180 + 24 = 744, lowered to the cell.
+        QTest::newRow("tall image") << TileContent::image(png(100, 400)) << medium << QSizeF(204, 141);
+        // 100 / 400 x 129 + 24 = 56.25, rounded up.
+        QTest::newRow("wide image, small") << TileContent::image(png(400, 100)) << TileSize::small << QSizeF(153, 57);
+        QTest::newRow("flat image raised") << TileContent::image(png(1000, 10)) << medium << QSizeF(204, 56);
+        QTest::newRow("undecodable image") << TileContent::image("not an image") << medium << QSizeF(204, 141);
+        QTest::newRow("truncated image header")
+            << TileContent::image(png(400, 100).left(12)) << medium << QSizeF(204, 141);
+        QTest::newRow("one pixel wide") << TileContent::image(png(1, 50)) << medium << QSizeF(204, 141);
+        // One name: 56 after raising, plus 30.
+        QTest::newRow("one file") << TileContent::files({QStringLiteral("/home/u/report.pdf")}, {}) << medium
+                                  << QSizeF(204, 86);
+        QTest::newRow("one file, small") << TileContent::files({QStringLiteral("/home/u/report.pdf")}, {})
+                                         << TileSize::small << QSizeF(153, 86);
+        QTest::newRow("rich one line") << TileContent::rich("{\\rtf1 abc}", QStringLiteral("abc"), RichFormat::rtf)
+                                       << medium << QSizeF(204, 56);
+    }
+    void sizeFromContent()
+    {
+        QFETCH(TileContent, content);
+        QFETCH(TileSize, preset);
+        QFETCH(QSizeF, size);
+        QCOMPARE(contentTileSize(content, preset), size);
+    }
+
+    // Rich content is measured 16 points wider with a 16-point allowance; when its data does not
+    // give a document with text, its plain rendering is measured instead.
+    void richFallsBackToPlainText_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<RichFormat>("format");
+        QTest::newRow("not RTF") << QByteArray("garbage") << RichFormat::rtf;
+        QTest::newRow("empty document") << QByteArray("{\\rtf1 }") << RichFormat::rtf;
+        QTest::newRow("RTF labelled RTFD") << QByteArray("{\\rtf1 x}") << RichFormat::rtfd;
+    }
+    void richFallsBackToPlainText()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(RichFormat, format);
+        // Four short lines: tall enough to leave the lower bound, short enough to stay in a cell.
+        const QString text = lines(4);
+        const double plainHeight = contentTileSize(TileContent::plain(text), TileSize::medium).height();
+        QVERIFY(plainHeight > 56 + 16);
+        QVERIFY(plainHeight < 141);
+        QCOMPARE(contentTileSize(TileContent::rich(data, text, format), TileSize::medium),
+                 QSizeF(204, plainHeight - 16));
+    }
+
+    void richIsMeasuredWithItsOwnFormats()
+    {
+        // 48-point lines: far taller than the plain rendering in the measuring font.
+        const TileContent big = TileContent::rich("{\\rtf1\\fs96 A\\par B}", QStringLiteral("A\nB"), RichFormat::rtf);
+        QCOMPARE(contentTileSize(big, TileSize::medium), QSizeF(204, 141));
+        QCOMPARE(
+            contentTileSize(TileContent::rich("garbage", QStringLiteral("A\nB"), RichFormat::rtf), TileSize::medium),
+            QSizeF(204, 56));
+    }
+
+    void filesSummary_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("three names") << QStringList{QStringLiteral("/a/one.txt"), QStringLiteral("/b/two"),
+                                                    QStringLiteral("three.png")}
+                                     << QStringLiteral("one.txt\ntwo\nthree.png");
+        QTest::newRow("five: three names and the count")
+            << QStringList{QStringLiteral("/a/1"), QStringLiteral("/a/2"), QStringLiteral("/a/3"),
+                           QStringLiteral("/a/4"), QStringLiteral("/a/5")}
+            << QStringLiteral("1\n2\n3\n5 files");
+        QTest::newRow("folder with a trailing slash")
+            << QStringList{QStringLiteral("/home/u/Music/")} << QStringLiteral("Music");
+        QTest::newRow("root") << QStringList{QStringLiteral("/")} << QStringLiteral("/");
+        QTest::newRow("none") << QStringList{} << QString();
+    }
+    void filesSummary()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, summary);
+        QCOMPARE(filesSummaryText(paths), summary);
+    }
+
+    void manyFilesAreTallerThanOne()
+    {
+        const QStringList five{QStringLiteral("/a/1"), QStringLiteral("/a/2"), QStringLiteral("/a/3"),
+                               QStringLiteral("/a/4"), QStringLiteral("/a/5")};
+        // The four-line summary plus the 32 and 30 allowances: within the cell, above one file.
+        const QSizeF size = contentTileSize(TileContent::files(five, {}), TileSize::medium);
+        QCOMPARE(size.width(), 204.0);
+        QVERIFY2(size.height() > 86 && size.height() <= 141, qPrintable(QString::number(size.height())));
+        QCOMPARE(contentTileSize(TileContent::files(five + five + five, {}), TileSize::medium), size);
+    }
+};
+
+QTEST_MAIN(TestContentSizing)
+#include "test_content_sizing.moc"
