@@ -2,6 +2,7 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -252,7 +253,12 @@ void appendJsonDouble(QByteArray &out, double value)
         return;
     }
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Integral values beyond 18 digits come out in plain digits, which readers take for an
+    // integer too large for 64 bits; the exponent form is just as short-round-trip.
+    if (result.ptr - buffer > 19 &&
+        std::all_of(buffer, result.ptr, [](char c) { return c == '-' || (c >= '0' && c <= '9'); }))
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     out.append(buffer, result.ptr - buffer);
 }
 

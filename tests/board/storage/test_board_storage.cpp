@@ -1,0 +1,644 @@
+#include "board/model/BoardModel.h"
+#include "board/storage/AtomicFile.h"
+#include "board/storage/BoardStorage.h"
+#include "platform/fake/FakeScheduler.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tesserine;
+
+namespace {
+
+constexpr double startSeconds = 800000000.0; // since 2001
+
+// A model over a board folder of its own, with the fake clock.
+struct Board {
+    explicit Board(const QString &directory)
+    {
+        BoardEnvironment environment;
+        environment.clock = &scheduler;
+        environment.scheduler = &scheduler;
+        environment.boardDirectory = directory;
+        model = std::make_unique<BoardModel>(environment);
+    }
+    FakeScheduler scheduler{Date{startSeconds}};
+    std::unique_ptr<BoardModel> model;
+};
+
+Tile makeTile(TileContent content, double createdAt, qint64 zRank = 1)
+{
+    Tile tile;
+    tile.id = QUuid::createUuid();
+    tile.createdAt = Date{createdAt};
+    tile.centerX = 0.25;
+    tile.centerY = 0.75;
+    tile.zRank = zRank;
+    tile.content = std::move(content);
+    return tile;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+int permissions(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QStringList entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString corruptName(double secondsSince2001 = startSeconds)
+{
+    return QStringLiteral("board.corrupt-%1.json").arg(qint64(secondsSince2001 + Date::referenceUnixSeconds));
+}
+
+// One plain board tile, valid in every respect, for documents written by hand.
+QByteArray plainDocument(const QString &text = QStringLiteral("kept"))
+{
+    return QStringLiteral("{\"version\":1,\"colorOrder\":[],\"tiles\":[{\"id\":\"%1\",\"createdAt\":1,\"centerX\":0.5,"
+                          "\"centerY\":0.5,\"zRank\":4,\"kind\":\"plain\",\"text\":\"%2\"}]}")
+        .arg(canonicalIdString(QUuid::createUuid()), text)
+        .toUtf8();
+}
+
+// A tmpfs of the given size; empty when this process may not mount.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const char *size)
+    {
+        const QByteArray options = QByteArray("size=") + size + ",mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0)
+            m_mounted = true;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    bool makeReadOnly()
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                       nullptr) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+int g_writeCalls = 0;
+int g_failWriteAt = -1;
+ssize_t failingWrite(int fd, const void *buffer, size_t count)
+{
+    if (g_writeCalls++ == g_failWriteAt) {
+        errno = ENOSPC;
+        return -1;
+    }
+    // Short writes exercise the partial-write loop.
+    return ::write(fd, buffer, std::min<size_t>(count, 1000));
+}
+int failingFsync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+} // namespace
+
+class TestBoardStorage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = m_root.path() + QStringLiteral("/") + QString::number(QRandomGenerator::global()->generate()) +
+                QStringLiteral("/Tesserine");
+        setFileWriteCallsForTesting({});
+        boardLoadSteps() = {};
+    }
+
+    void cleanup()
+    {
+        setFileWriteCallsForTesting({});
+        boardLoadSteps() = {};
+    }
+
+    void defaultBoardDirectoryFollowsXdgDataHome()
+    {
+        test::IsolatedHome home;
+        QCOMPARE(defaultBoardDirectory(), home.dataHome() + QStringLiteral("/Tesserine"));
+        qputenv("XDG_DATA_HOME", "relative/path");
+        QCOMPARE(defaultBoardDirectory(), home.path() + QStringLiteral("/.local/share/Tesserine"));
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(defaultBoardDirectory(), home.path() + QStringLiteral("/.local/share/Tesserine"));
+    }
+
+    void savedBoardLoadsBackWithItsDataFiles()
+    {
+        Board board(m_dir);
+        BoardModel &model = *board.model;
+        const QByteArray rtf("{\\rtf1 hi}");
+        const QByteArray rtfd("rtfd bytes \x00\x01", 13);
+        const QByteArray png("\x89PNG fake", 9);
+        Tile plain = makeTile(TileContent::plain(QStringLiteral(" spaced \n")), 500, 7);
+        plain.sourceAppName = QStringLiteral("Notes");
+        plain.colorSlot = 3;
+        plain.pinned = true;
+        plain.width = 240;
+        plain.height = 120.5;
+        Tile rich = makeTile(TileContent::rich(rtf, QStringLiteral("hi"), RichFormat::rtf), 400, 9);
+        rich.customColor = TileColor{1, 0.5, 0};
+        Tile flat = makeTile(TileContent::rich(rtfd, QStringLiteral("a\uFFFC"), RichFormat::rtfd), 300);
+        Tile image = makeTile(TileContent::image(png), 200);
+        image.sourceBundleIdentifier = QStringLiteral("org.gimp.GIMP");
+        Tile files = makeTile(TileContent::files({"/tmp/a", "/tmp/b"}, {}), 100);
+        Tile oldArchived = makeTile(TileContent::plain(QStringLiteral("old")), 10, 50);
+        Tile newArchived = makeTile(TileContent::plain(QStringLiteral("new")), 20, 60);
+        QVERIFY(writeBlob(model, rtf, rich.id, QStringLiteral("rtf")));
+        QVERIFY(writeBlob(model, rtfd, flat.id, QStringLiteral("rtfd")));
+        QVERIFY(writeBlob(model, png, image.id, QStringLiteral("png")));
+        model.setTiles({plain, rich, flat, image, files});
+        model.setArchive({newArchived, oldArchived});
+        model.setColorOrder({"name:Notes", "org.gimp.GIMP"});
+        model.setExcludedAppKeys({"org.example.Secret"});
+        model.setArchiveCenter(0.9, 0.1);
+        model.setArchiveZRank(8);
+        QVERIFY(saveBoard(model));
+
+        // Private on disk, nothing left over from the atomic writes.
+        QCOMPARE(permissions(m_dir), 0700);
+        QCOMPARE(permissions(m_dir + "/blobs"), 0700);
+        QCOMPARE(permissions(m_dir + "/board.json"), 0600);
+        QCOMPARE(permissions(blobPath(m_dir, image.id, "png")), 0600);
+        QCOMPARE(entries(m_dir), (QStringList{"blobs", "board.json"}));
+        QCOMPARE(entries(m_dir + "/blobs").size(), 3);
+
+        const QJsonObject json = QJsonDocument::fromJson(readAll(m_dir + "/board.json")).object();
+        const QJsonArray tiles = json["tiles"].toArray();
+        QCOMPARE(tiles[1].toObject()["kind"].toString(), QStringLiteral("rtf"));
+        QCOMPARE(tiles[2].toObject()["kind"].toString(), QStringLiteral("rtfd"));
+        QCOMPARE(tiles[3].toObject()["kind"].toString(), QStringLiteral("image"));
+        QVERIFY(!tiles[3].toObject().contains("text"));
+        QVERIFY(!tiles[4].toObject().contains("fileBookmarks"));
+        QVERIFY(!readAll(m_dir + "/board.json").contains("PNG"));
+
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        QCOMPARE(loaded.model->tiles(), model.tiles());
+        QCOMPARE(loaded.model->archive(), (QList<Tile>{newArchived, oldArchived}));
+        QCOMPARE(loaded.model->colorOrder(), model.colorOrder());
+        QCOMPARE(loaded.model->excludedAppKeys(), model.excludedAppKeys());
+        QCOMPARE(loaded.model->archiveCenterX(), 0.9);
+        QCOMPARE(loaded.model->archiveCenterY(), 0.1);
+        QCOMPARE(loaded.model->archiveZRank(), 8);
+        QCOMPARE(loaded.model->nextZRank(), 10); // archived ranks do not count
+        QVERIFY(loaded.model->canSave());
+    }
+
+    void loadingSortsTheArchiveAndComputesTheNextRank_data()
+    {
+        QTest::addColumn<QList<qint64>>("boardRanks");
+        QTest::addColumn<qint64>("archiveRank");
+        QTest::addColumn<qint64>("nextRank");
+        QTest::newRow("empty board") << QList<qint64>{} << qint64(0) << qint64(1);
+        QTest::newRow("board tile highest") << QList<qint64>{3, 12, 5} << qint64(4) << qint64(13);
+        QTest::newRow("archive highest") << QList<qint64>{3} << qint64(20) << qint64(21);
+        QTest::newRow("negative ranks") << QList<qint64>{-7, -3} << qint64(-9) << qint64(-2);
+    }
+
+    void loadingSortsTheArchiveAndComputesTheNextRank()
+    {
+        QFETCH(QList<qint64>, boardRanks);
+        QFETCH(qint64, archiveRank);
+        QFETCH(qint64, nextRank);
+        Board board(m_dir);
+        QList<Tile> tiles;
+        for (qint64 rank : boardRanks)
+            tiles.append(makeTile(TileContent::plain(QString::number(rank)), 1, rank));
+        board.model->setTiles(tiles);
+        // Equal dates keep their document order (a stable sort).
+        const Tile a = makeTile(TileContent::plain("a"), 5, 100);
+        const Tile b = makeTile(TileContent::plain("b"), 9, 100);
+        const Tile c = makeTile(TileContent::plain("c"), 5, 100);
+        const Tile d = makeTile(TileContent::plain("d"), 7, 100);
+        board.model->setArchive({a, b, c, d});
+        board.model->setArchiveZRank(archiveRank);
+        QVERIFY(saveBoard(*board.model));
+
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        QCOMPARE(loaded.model->archive(), (QList<Tile>{b, d, a, c}));
+        QCOMPARE(loaded.model->nextZRank(), nextRank);
+    }
+
+    void missingDocumentLeavesTheBoardEmptyAndWritesNothing()
+    {
+        Board board(m_dir);
+        loadBoard(*board.model);
+        QVERIFY(board.model->tiles().isEmpty());
+        QCOMPARE(board.model->nextZRank(), 1);
+        QVERIFY(!QFileInfo::exists(m_dir));
+    }
+
+    void damagedDocumentIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray valid = plainDocument();
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << valid.left(valid.size() / 2);
+        QTest::newRow("invalid UTF-8") << QByteArray(valid).replace("kept", "ke\xfft");
+        QTest::newRow("version 2") << QByteArray(valid).replace("\"version\":1", "\"version\":2");
+        QTest::newRow("wrong type") << QByteArray(valid).replace("\"zRank\":4", "\"zRank\":\"4\"");
+        QTest::newRow("path in id") << QByteArray(valid).replace(valid.mid(valid.indexOf("\"id\":\"") + 6, 36),
+                                                                 "../../../../../../../../../../../../");
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02\x03", 4);
+    }
+
+    void damagedDocumentIsSetAside()
+    {
+        QFETCH(QByteArray, bytes);
+        writeFile(m_dir + "/board.json", bytes);
+        Board board(m_dir);
+        board.model->setCanSave(false); // setting aside allows saving again
+        loadBoard(*board.model);
+        QVERIFY(board.model->tiles().isEmpty());
+        QVERIFY(board.model->canSave());
+        QCOMPARE(entries(m_dir), QStringList{corruptName()});
+        QCOMPARE(readAll(m_dir + "/" + corruptName()), bytes);
+
+        // The next change writes a fresh document.
+        board.model->setTiles({makeTile(TileContent::plain("fresh"), 1)});
+        QVERIFY(saveBoard(*board.model));
+        Board again(m_dir);
+        loadBoard(*again.model);
+        QCOMPARE(again.model->tiles().size(), 1);
+    }
+
+    void documentThatIsAFolderIsSetAside()
+    {
+        QVERIFY(QDir().mkpath(m_dir + "/board.json"));
+        Board board(m_dir);
+        loadBoard(*board.model);
+        QVERIFY(board.model->tiles().isEmpty());
+        QVERIFY(QFileInfo(m_dir + "/" + corruptName()).isDir());
+    }
+
+    void settingAsideNeverReplacesAnEarlierDamagedDocument()
+    {
+        writeFile(m_dir + "/board.json", "damaged twice");
+        writeFile(m_dir + "/" + corruptName(), "damaged once");
+        Board board(m_dir);
+        board.model->setCanSave(false);
+        loadBoard(*board.model);
+        QVERIFY(board.model->canSave());
+        QCOMPARE(readAll(m_dir + "/" + corruptName()), QByteArray("damaged once"));
+        QCOMPARE(readAll(m_dir + "/board.json"), QByteArray("damaged twice"));
+        // The next change writes over the one that stayed.
+        board.model->setTiles({makeTile(TileContent::plain("fresh"), 1)});
+        QVERIFY(saveBoard(*board.model));
+        QVERIFY(readAll(m_dir + "/board.json").contains("fresh"));
+    }
+
+    void recordsWhoseContentIsGoneAreDropped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("image without its file") << "image"
+                                                << "missing";
+        QTest::newRow("rtf without its file") << "rtf"
+                                              << "missing";
+        QTest::newRow("rtfd file is a folder") << "rtfd"
+                                               << "folder";
+        QTest::newRow("png is a dangling link") << "image"
+                                                << "dangling";
+        QTest::newRow("rtf is a link loop") << "rtf"
+                                            << "loop";
+        QTest::newRow("png is a fifo") << "image"
+                                       << "fifo";
+        QTest::newRow("plain without text") << "plain"
+                                            << "noText";
+        QTest::newRow("files without paths") << "files"
+                                             << "noPaths";
+        QTest::newRow("files with an empty list") << "files"
+                                                  << "emptyPaths";
+        QTest::newRow("unknown kind") << "video"
+                                      << "none";
+    }
+
+    void recordsWhoseContentIsGoneAreDropped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, damage);
+        const QUuid keptId = QUuid::createUuid();
+        const QUuid droppedId = QUuid::createUuid();
+        QJsonObject dropped{{"id", canonicalIdString(droppedId)},
+                            {"createdAt", 2},
+                            {"centerX", 0.5},
+                            {"centerY", 0.5},
+                            {"zRank", 2},
+                            {"kind", kind}};
+        if (damage == "emptyPaths")
+            dropped["filePaths"] = QJsonArray();
+        if (damage != "noText" && kind != "files")
+            dropped["text"] = "t";
+        const QJsonObject kept{{"id", canonicalIdString(keptId)},
+                               {"createdAt", 1},
+                               {"centerX", 0.5},
+                               {"centerY", 0.5},
+                               {"zRank", 1},
+                               {"kind", "image"}};
+        writeFile(blobPath(m_dir, keptId, "png"), "png bytes");
+        const QString ext = kind == "image" ? QStringLiteral("png") : kind;
+        const QString path = blobPath(m_dir, droppedId, ext);
+        if (damage == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (damage == "dangling")
+            QVERIFY(QFile::link(m_dir + "/nowhere", path));
+        else if (damage == "loop")
+            QVERIFY(QFile::link(path, path));
+        else if (damage == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QJsonObject document{{"version", 1}, {"colorOrder", QJsonArray()}, {"tiles", QJsonArray{dropped, kept}}};
+        writeFile(m_dir + "/board.json", QJsonDocument(document).toJson(QJsonDocument::Compact));
+
+        Board board(m_dir);
+        loadBoard(*board.model);
+        QCOMPARE(board.model->tiles().size(), 1);
+        QCOMPARE(board.model->tiles()[0].id, keptId);
+        QCOMPARE(board.model->tiles()[0].content, TileContent::image("png bytes"));
+        QVERIFY(QFileInfo::exists(m_dir + "/board.json")); // not set aside
+        QCOMPARE(entries(m_dir), (QStringList{"blobs", "board.json"}));
+    }
+
+    void duplicatesAreRemovedAtLoadWithTheirFiles()
+    {
+        Board board(m_dir);
+        BoardModel &model = *board.model;
+        const Tile first = makeTile(TileContent::plain("same text"), 30, 3);
+        const Tile later = makeTile(TileContent::plain("  same text\n"), 40, 4);
+        const Tile other = makeTile(TileContent::plain("Same text"), 20, 2);
+        const Tile archivedCopy = makeTile(TileContent::plain("other"), 50, 1);
+        const Tile archivedOriginal = makeTile(TileContent::plain("other"), 10, 1);
+        const Tile image = makeTile(TileContent::image("png"), 5);
+        const Tile imageCopy = makeTile(TileContent::image("png"), 4);
+        for (const Tile &tile : {later, image, imageCopy})
+            writeFile(blobPath(m_dir, tile.id, "png"), "png");
+        writeFile(blobPath(m_dir, later.id, "rtf"), "stray");
+        model.setTiles({first, later, other, archivedCopy, image});
+        model.setArchive({imageCopy, archivedOriginal});
+        QVERIFY(saveBoard(model));
+
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        // Board tiles win over archived ones, newer list positions over older.
+        QCOMPARE(loaded.model->tiles(), (QList<Tile>{first, other, archivedCopy, image}));
+        QVERIFY(loaded.model->archive().isEmpty());
+        QVERIFY(!QFileInfo::exists(blobPath(m_dir, later.id, "png")));
+        QVERIFY(!QFileInfo::exists(blobPath(m_dir, later.id, "rtf")));
+        QVERIFY(!QFileInfo::exists(blobPath(m_dir, imageCopy.id, "png")));
+        QVERIFY(QFileInfo::exists(blobPath(m_dir, image.id, "png")));
+        // The clean-up was saved.
+        Board again(m_dir);
+        QVERIFY(!removeDuplicateTiles(*again.model));
+        loadBoard(*again.model);
+        QCOMPARE(again.model->tiles(), loaded.model->tiles());
+    }
+
+    // A hand-edited document may give two records the same id; the copy that goes must not take
+    // the files of the one that stays.
+    void duplicateWithARepeatedIdKeepsTheSharedFile()
+    {
+        const QString id = canonicalIdString(QUuid::createUuid());
+        const QString record = QStringLiteral("{\"id\":\"%1\",\"createdAt\":%2,\"centerX\":0.5,\"centerY\":0.5,"
+                                              "\"zRank\":1,\"kind\":\"image\"}");
+        writeFile(m_dir + "/board.json", QStringLiteral("{\"version\":1,\"colorOrder\":[],\"tiles\":[%1,%2]}")
+                                             .arg(record.arg(id).arg(2), record.arg(id).arg(1))
+                                             .toUtf8());
+        writeFile(m_dir + "/blobs/" + id + ".png", "png");
+        Board board(m_dir);
+        loadBoard(*board.model);
+        QCOMPARE(board.model->tiles().size(), 1);
+        QVERIFY(QFileInfo::exists(m_dir + "/blobs/" + id + ".png"));
+    }
+
+    void folderRemovedBehindOurBackIsRecreated()
+    {
+        Board board(m_dir);
+        BoardModel &model = *board.model;
+        const Tile rich = makeTile(TileContent::rich("{\\rtf1}", "", RichFormat::rtf), 2);
+        QVERIFY(writeBlob(model, "{\\rtf1}", rich.id, "rtf"));
+        model.setTiles({rich, makeTile(TileContent::plain("text"), 1)});
+        QVERIFY(saveBoard(model));
+        QVERIFY(QDir(m_dir).removeRecursively());
+        QVERIFY(saveBoard(model));
+        QCOMPARE(permissions(m_dir), 0700);
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        QCOMPARE(loaded.model->tiles().size(), 1); // the rich tile lost its file
+        QVERIFY(loaded.model->tiles()[0].content.isPlain());
+    }
+
+    void savingIsSkippedWhileNotAllowed()
+    {
+        Board board(m_dir);
+        board.model->setTiles({makeTile(TileContent::plain("x"), 1)});
+        board.model->setCanSave(false);
+        QVERIFY(!saveBoard(*board.model));
+        QVERIFY(!QFileInfo::exists(m_dir));
+    }
+
+    void unwritableNumbersLeaveThePreviousDocument()
+    {
+        Board board(m_dir);
+        board.model->setTiles({makeTile(TileContent::plain("x"), 1)});
+        QVERIFY(saveBoard(*board.model));
+        const QByteArray before = readAll(m_dir + "/board.json");
+        Tile broken = makeTile(TileContent::plain("y"), 1);
+        broken.centerX = qQNaN();
+        board.model->setTiles({broken});
+        QVERIFY(!saveBoard(*board.model));
+        QCOMPARE(readAll(m_dir + "/board.json"), before);
+    }
+
+    void readOnlyFolderFailsQuietly()
+    {
+        SmallFileSystem fs("1m");
+        const QString dir = fs.path() + "/Tesserine";
+        if (::geteuid() == 0 && !fs.mounted())
+            QSKIP("running as root without the right to mount: permissions cannot make a folder read-only");
+        Board board(fs.mounted() ? dir : m_dir);
+        const QString used = board.model->environment().boardDirectory;
+        board.model->setTiles({makeTile(TileContent::plain("before"), 1)});
+        QVERIFY(saveBoard(*board.model));
+        const QByteArray before = readAll(used + "/board.json");
+        if (fs.mounted())
+            QVERIFY(fs.makeReadOnly());
+        else
+            QVERIFY(QFile::setPermissions(used, QFile::ReadOwner | QFile::ExeOwner));
+
+        const QList<Tile> changed{makeTile(TileContent::plain("after"), 2)};
+        board.model->setTiles(changed);
+        QVERIFY(!saveBoard(*board.model));
+        QVERIFY(!writeBlob(*board.model, "png", changed[0].id, "png"));
+        deleteBlobs(*board.model, changed[0].id);
+        QCOMPARE(board.model->tiles(), changed);
+        QCOMPARE(readAll(used + "/board.json"), before);
+        QVERIFY(board.model->canSave());
+        QFile::setPermissions(used, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void fullDiskKeepsTheOldDocument()
+    {
+        SmallFileSystem fs("64k");
+        if (!fs.mounted())
+            QSKIP("cannot mount a small tmpfs here; the injected write failures below cover the same path");
+        const QString dir = fs.path() + "/Tesserine";
+        Board board(dir);
+        board.model->setTiles({makeTile(TileContent::plain("small"), 1)});
+        QVERIFY(saveBoard(*board.model));
+        const QByteArray before = readAll(dir + "/board.json");
+
+        board.model->setTiles({makeTile(TileContent::plain(QString(200000, QLatin1Char('x'))), 2)});
+        QVERIFY(!saveBoard(*board.model));
+        QVERIFY(!writeBlob(*board.model, QByteArray(200000, 'p'), QUuid::createUuid(), "png"));
+        QCOMPARE(readAll(dir + "/board.json"), before);
+        QCOMPARE(entries(dir), (QStringList{"blobs", "board.json"}));
+        QVERIFY(entries(dir + "/blobs").isEmpty());
+    }
+
+    void failedWritesLeaveTheOldFileAndNoTemporary_data()
+    {
+        QTest::addColumn<int>("failWriteAt");
+        QTest::addColumn<bool>("failFsync");
+        QTest::newRow("first write") << 0 << false;
+        QTest::newRow("write in the middle") << 5 << false;
+        QTest::newRow("fsync") << -1 << true;
+    }
+
+    void failedWritesLeaveTheOldFileAndNoTemporary()
+    {
+        QFETCH(int, failWriteAt);
+        QFETCH(bool, failFsync);
+        Board board(m_dir);
+        board.model->setTiles({makeTile(TileContent::plain("before"), 1)});
+        QVERIFY(saveBoard(*board.model));
+        const QByteArray before = readAll(m_dir + "/board.json");
+
+        g_writeCalls = 0;
+        g_failWriteAt = failWriteAt;
+        setFileWriteCallsForTesting({failingWrite, failFsync ? failingFsync : nullptr});
+        board.model->setTiles({makeTile(TileContent::plain(QString(20000, QLatin1Char('y'))), 2)});
+        QVERIFY(!saveBoard(*board.model));
+        g_writeCalls = 0;
+        QVERIFY(!writeBlob(*board.model, QByteArray(20000, 'p'), board.model->tiles()[0].id, "png"));
+        setFileWriteCallsForTesting({});
+        QCOMPARE(readAll(m_dir + "/board.json"), before);
+        QCOMPARE(entries(m_dir), (QStringList{"blobs", "board.json"}));
+        QVERIFY(entries(m_dir + "/blobs").isEmpty());
+    }
+
+    // Kills a writer at random moments: the document is always the old or the new one.
+    void killedWriterLeavesOldOrNewDocument()
+    {
+        QVERIFY(makePrivateDirectory(m_dir));
+        const QString path = m_dir + "/board.json";
+        const QByteArray a(3 << 20, 'a');
+        const QByteArray b(2 << 20, 'b');
+        QVERIFY(writeFileAtomically(path, a));
+        for (int round = 0; round < 12; ++round) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                for (int i = 0;; ++i)
+                    writeFileAtomically(path, i % 2 ? a : b);
+            }
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(2000, 40000)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            const QByteArray now = readAll(path);
+            QVERIFY2(now == a || now == b, qPrintable(QString::number(now.size())));
+        }
+    }
+
+    void blobsAreWrittenAndDeletedByExtension()
+    {
+        Board board(m_dir);
+        BoardModel &model = *board.model;
+        const QUuid id = QUuid::createUuid();
+        for (const QString &ext : blobExtensions())
+            QVERIFY(writeBlob(model, ext.toUtf8(), id, ext));
+        QVERIFY(!writeBlob(model, "x", id, "../x"));
+        QVERIFY(!writeBlob(model, "x", id, "json"));
+        QCOMPARE(readAll(blobPath(m_dir, id, "rtfd")), QByteArray("rtfd"));
+
+        deleteBlobs(model, id, QStringLiteral("rtf"));
+        QCOMPARE(entries(m_dir + "/blobs"), QStringList{canonicalIdString(id) + ".rtf"});
+        deleteBlobs(model, id);
+        QVERIFY(entries(m_dir + "/blobs").isEmpty());
+        deleteBlobs(model, id); // nothing left: no error
+    }
+
+    void loadCallsTheRemainingStepsInOrder()
+    {
+        writeFile(m_dir + "/board.json", plainDocument());
+        QStringList calls;
+        boardLoadSteps().rebuildAppColorSlots = [&](BoardModel &m) {
+            QCOMPARE(m.tiles().size(), 1);
+            calls << "slots";
+        };
+        boardLoadSteps().applyTileLimitChange = [&](BoardModel &m) {
+            QCOMPARE(m.nextZRank(), 5);
+            calls << "limit";
+        };
+        boardLoadSteps().placeArchiveAtDefaultCorner = [&](BoardModel &) { calls << "corner"; };
+        Board board(m_dir);
+        loadBoard(*board.model);
+        QCOMPARE(calls, (QStringList{"slots", "limit", "corner"}));
+
+        // A damaged document ends loading before them.
+        calls.clear();
+        writeFile(m_dir + "/board.json", "{");
+        Board damaged(m_dir);
+        loadBoard(*damaged.model);
+        QVERIFY(calls.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoardStorage)
+#include "test_board_storage.moc"
