@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+namespace tesserine {
+
+// How pasteboard type identifiers map onto X11 selection targets (MIME types and the classic
+// atoms). Pure functions, shared by reading and writing.
+namespace x11mime {
+
+// The type identifiers offered by an owner with these targets, in target order, each once.
+// `text/html` stands in for RTF when no RTF target is offered.
+QStringList typesForTargets(const QStringList &targets);
+// The targets one written flavour is offered under, best first.
+QStringList targetsForType(const QString &type);
+// True for the targets that are protocol machinery, never content.
+bool isPseudoTarget(const QString &target);
+// An `image/*` target Qt decodes that has no type identifier of its own (read as image objects).
+bool isImageObjectTarget(const QString &target);
+// URLs of a `text/uri-list` (CRLF or LF, `#` comments) or `x-special/gnome-copied-files` body.
+QList<QUrl> parseUriList(const QByteArray &data);
+QByteArray uriList(const QList<QUrl> &urls);
+
+} // namespace x11mime
+
+// The CLIPBOARD selection of an X server. A worker thread with its own connection watches
+// ownership (XFixes), fetches the offered targets and their data for each new owner, and serves
+// this process's own content to other clients; the calls below only look at what has arrived,
+// so they never wait for another client.
+class X11Pasteboard final : public Pasteboard {
+public:
+    // Connects to `displayName` (empty: $DISPLAY). Without a server it stays empty and inert.
+    explicit X11Pasteboard(const QByteArray &displayName = {});
+    ~X11Pasteboard() override;
+    X11Pasteboard(const X11Pasteboard &) = delete;
+    X11Pasteboard &operator=(const X11Pasteboard &) = delete;
+
+    bool isConnected() const;
+    // Largest transfer accepted from another client; bigger data is dropped (default 1 GiB).
+    void setMaximumTransferSize(qint64 bytes);
+    // Time an owner gets to answer one request, or between two chunks (default 3 s).
+    void setRequestTimeout(int milliseconds);
+
+    qint64 changeCount() const override;
+    QStringList types() const override;
+    QList<PasteboardItem> pasteboardItems() const override;
+    std::optional<QByteArray> dataForType(const QString &type) const override;
+    std::optional<QString> stringForType(const QString &type) const override;
+    bool canReadURLs() const override;
+    QList<QUrl> readURLs() const override;
+    bool canReadImages() const override;
+    QList<QImage> readImages() const override;
+
+    void clearContents() override;
+    bool setData(const QByteArray &data, const QString &type) override;
+    bool setString(const QString &string, const QString &type) override;
+    bool writeURLs(const QList<QUrl> &urls) override;
+
+    // True while another client's content is still being fetched (for tests and diagnostics).
+    bool isFetching() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tesserine

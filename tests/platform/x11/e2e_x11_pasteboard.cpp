@@ -1,0 +1,360 @@
+#include "board/capture/ContentCapture.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "support/X11Session.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+// Must match the helper's generator.
+QByteArray bigText(qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size);
+    for (qsizetype line = 0; out.size() < size; ++line)
+        out += QByteArray::number(line).rightJustified(9, '0') + " the quick brown fox\n";
+    out.truncate(size);
+    return out;
+}
+
+QByteArray encoded(int w, int h, const char *format)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(200, 60, 20));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// Starts the helper owner and waits for it to own the clipboard.
+QProcess *startOwner(X11Session &session, const QStringList &arguments)
+{
+    QProcess *owner =
+        session.startBackground(X11Session::helperPath(QStringLiteral("helper_clipboard_owner")), arguments);
+    if (!owner)
+        return nullptr;
+    QByteArray out;
+    QDeadlineTimer deadline(10000);
+    while (!out.contains("ready") && !deadline.hasExpired() && owner->state() == QProcess::Running) {
+        owner->waitForReadyRead(100);
+        out += owner->readAllStandardOutput();
+    }
+    return out.contains("ready") ? owner : nullptr;
+}
+
+// Waits until the pasteboard has everything it will fetch for the current owner.
+bool settle(const X11Pasteboard &pasteboard, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QTest::qWait(20);
+    while (pasteboard.isFetching() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return !pasteboard.isFetching();
+}
+
+} // namespace
+
+class X11PasteboardEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsXclipText();
+    void readsHelperOffers_data();
+    void readsHelperOffers();
+    void ownerThatNeverAnswers();
+    void readsThirtyMegabytesOverIncr();
+    void ownWritesReadBackWithXclip_data();
+    void ownWritesReadBackWithXclip();
+    void ownWriteCountsOnceAndForeignCopyTakesOver();
+    void contentPresentAtStartIsNoChange();
+};
+
+void X11PasteboardEndToEnd::readsXclipText()
+{
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    QVERIFY(pasteboard.isConnected());
+    const qint64 before = pasteboard.changeCount();
+
+    QVERIFY(session.offerWithXclip("hello from xclip"));
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+    QVERIFY(settle(pasteboard));
+    QCOMPARE(pasteboard.types(), QStringList{PasteboardType::string});
+    QCOMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("hello from xclip"));
+    const std::optional<TileContent> content = readPasteboardContent(pasteboard, false);
+    QVERIFY(content && content->isPlain());
+    QCOMPARE(content->asPlain()->text, QStringLiteral("hello from xclip"));
+}
+
+void X11PasteboardEndToEnd::readsHelperOffers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expectedTypes"); // each must be offered
+    QTest::addColumn<QString>("kind");              // "rejected", "plain", "rich", "image", "files"
+    QTest::addColumn<QString>("text");              // plain/rich text, or the paths joined by "|"
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("text with password hint")
+        << QStringList{QStringLiteral("--text"), QStringLiteral("hunter2"), QStringLiteral("--password-hint")}
+        << QStringList{PasteboardType::string, PasteboardType::concealed} << "rejected" << QString() << QSize();
+    QTest::newRow("HTML with text") << QStringList{QStringLiteral("--html"),
+                                                   QStringLiteral("<p>Hello <b>bold</b> world</p>"),
+                                                   QStringLiteral("--text"), QStringLiteral("Hello bold world")}
+                                    << QStringList{PasteboardType::rtf, PasteboardType::string} << "rich"
+                                    << "Hello bold world" << QSize();
+    QTest::newRow("PNG") << QStringList{QStringLiteral("--png"), QStringLiteral("@png")}
+                         << QStringList{PasteboardType::png} << "image" << QString() << QSize(64, 48);
+    QTest::newRow("TIFF") << QStringList{QStringLiteral("--tiff"), QStringLiteral("@tiff")}
+                          << QStringList{PasteboardType::tiff} << "image" << QString() << QSize(80, 40);
+    QTest::newRow("two files") << QStringList{QStringLiteral("--uris"),
+                                              QStringLiteral("file:///tmp/one.txt,file:///tmp/two%20words.txt")}
+                               << QStringList{PasteboardType::fileURL} << "files"
+                               << "/tmp/one.txt|/tmp/two words.txt" << QSize();
+    QTest::newRow("JPEG as image object")
+        << QStringList{QStringLiteral("--data"), QStringLiteral("image/jpeg"), QStringLiteral("@jpeg")} << QStringList{}
+        << "image" << QString() << QSize(30, 20);
+}
+
+void X11PasteboardEndToEnd::readsHelperOffers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expectedTypes);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+
+    QTemporaryDir dir;
+    const QByteArray pngBytes = encoded(64, 48, "png");
+    for (QString &arg : arguments) {
+        if (arg == QLatin1String("@png"))
+            arg = writeFile(dir, QStringLiteral("a.png"), pngBytes);
+        else if (arg == QLatin1String("@tiff"))
+            arg = writeFile(dir, QStringLiteral("a.tiff"), encoded(80, 40, "tiff"));
+        else if (arg == QLatin1String("@jpeg"))
+            arg = writeFile(dir, QStringLiteral("a.jpg"), encoded(30, 20, "jpeg"));
+    }
+
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    const qint64 before = pasteboard.changeCount();
+    QVERIFY(startOwner(session, arguments));
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+    QVERIFY(settle(pasteboard));
+
+    const QStringList types = pasteboard.types();
+    for (const QString &type : expectedTypes)
+        QVERIFY2(types.contains(type), qPrintable(types.join(QLatin1Char(' '))));
+
+    if (kind == QLatin1String("rejected")) {
+        QVERIFY(carriesIgnoredType(pasteboard));
+        // A secret is never even fetched.
+        QVERIFY(!pasteboard.dataForType(PasteboardType::string));
+        return;
+    }
+    QVERIFY(!carriesIgnoredType(pasteboard));
+    const std::optional<TileContent> content = readPasteboardContent(pasteboard, false);
+    QVERIFY(content);
+    if (kind == QLatin1String("rich")) {
+        QVERIFY(content->isRich());
+        QCOMPARE(content->asRich()->format, RichFormat::rtf);
+        QVERIFY(content->asRich()->data.startsWith("{\\rtf"));
+        QCOMPARE(content->asRich()->plain.trimmed(), text);
+    } else if (kind == QLatin1String("image")) {
+        QVERIFY(content->isImage());
+        QCOMPARE(encodedImageSize(content->asImage()->data, "png"), size);
+        if (types.contains(PasteboardType::png))
+            QCOMPARE(content->asImage()->data, pngBytes);
+    } else if (kind == QLatin1String("files")) {
+        QVERIFY(content->isFiles());
+        QCOMPARE(content->asFiles()->paths.join(QLatin1Char('|')), text);
+    }
+}
+
+void X11PasteboardEndToEnd::ownerThatNeverAnswers()
+{
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    pasteboard.setRequestTimeout(1500);
+    const qint64 before = pasteboard.changeCount();
+    QVERIFY(startOwner(session, {QStringLiteral("--never-answer")}));
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+
+    // The board keeps polling as the watcher does; every call comes back at once with no data.
+    qint64 slowest = 0;
+    QElapsedTimer total;
+    total.start();
+    while (total.elapsed() < 2500) {
+        QElapsedTimer call;
+        call.start();
+        pasteboard.changeCount();
+        const QStringList types = pasteboard.types();
+        QVERIFY(types.isEmpty());
+        QVERIFY(!readPasteboardContent(pasteboard, false));
+        slowest = std::max(slowest, call.elapsed());
+        QTest::qWait(100);
+    }
+    qInfo("slowest poll against a hung owner: %lld ms", slowest);
+    // A guard against blocking reads (they would wait for the owner), not a speed figure.
+    QVERIFY(slowest < 1000);
+
+    // The next copy is read although the hung owner never answered.
+    const qint64 hung = pasteboard.changeCount();
+    QVERIFY(session.offerWithXclip("after the hang"));
+    QTRY_VERIFY(pasteboard.changeCount() != hung);
+    QTRY_COMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("after the hang"));
+}
+
+void X11PasteboardEndToEnd::readsThirtyMegabytesOverIncr()
+{
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    const qint64 before = pasteboard.changeCount();
+    QVERIFY(startOwner(session, {QStringLiteral("--big-text"), QStringLiteral("30000000")}));
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+    QVERIFY(settle(pasteboard, 60000));
+    const std::optional<QByteArray> data = pasteboard.dataForType(PasteboardType::string);
+    QVERIFY(data);
+    QCOMPARE(data->size(), 30'000'000);
+    QVERIFY(*data == bigText(30'000'000));
+    // Over the byte limit: only huge copies keep it.
+    QVERIFY(!readPasteboardContent(pasteboard, false));
+    const std::optional<TileContent> huge = readPasteboardContent(pasteboard, true);
+    QVERIFY(huge && huge->isPlain());
+}
+
+void X11PasteboardEndToEnd::ownWritesReadBackWithXclip_data()
+{
+    QTest::addColumn<QString>("flavour");
+    QTest::addColumn<QStringList>("targets");
+    QTest::newRow("text") << "text"
+                          << QStringList{QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
+                                         QStringLiteral("text/plain")};
+    QTest::newRow("big text over INCR") << "big" << QStringList{QStringLiteral("UTF8_STRING")};
+    QTest::newRow("rich") << "rich"
+                          << QStringList{QStringLiteral("text/rtf"), QStringLiteral("text/html"),
+                                         QStringLiteral("UTF8_STRING")};
+    QTest::newRow("image") << "image" << QStringList{QStringLiteral("image/png"), QStringLiteral("image/tiff")};
+    QTest::newRow("files") << "files"
+                           << QStringList{QStringLiteral("text/uri-list"),
+                                          QStringLiteral("x-special/gnome-copied-files")};
+}
+
+void X11PasteboardEndToEnd::ownWritesReadBackWithXclip()
+{
+    QFETCH(QString, flavour);
+    QFETCH(QStringList, targets);
+
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    QHash<QString, QByteArray> expected;
+    pasteboard.clearContents();
+    if (flavour == QLatin1String("text")) {
+        QVERIFY(pasteboard.setString(QStringLiteral("zoë"), PasteboardType::string));
+        for (const QString &t : targets)
+            expected[t] = QStringLiteral("zoë").toUtf8();
+    } else if (flavour == QLatin1String("big")) {
+        const QByteArray big = bigText(3'000'000);
+        QVERIFY(pasteboard.setData(big, PasteboardType::string));
+        expected[targets.first()] = big;
+    } else if (flavour == QLatin1String("rich")) {
+        const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold} move}";
+        QVERIFY(pasteboard.setData(rtf, PasteboardType::rtf));
+        QVERIFY(pasteboard.setString(QStringLiteral("Bold move"), PasteboardType::string));
+        expected[QStringLiteral("text/rtf")] = rtf;
+        expected[QStringLiteral("UTF8_STRING")] = "Bold move";
+    } else if (flavour == QLatin1String("image")) {
+        const QByteArray png = encoded(16, 16, "png");
+        const QByteArray tiff = encoded(16, 16, "tiff");
+        QVERIFY(pasteboard.setData(png, PasteboardType::png));
+        QVERIFY(pasteboard.setData(tiff, PasteboardType::tiff));
+        expected[QStringLiteral("image/png")] = png;
+        expected[QStringLiteral("image/tiff")] = tiff;
+    } else {
+        QVERIFY(pasteboard.writeURLs(
+            {QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))}));
+        expected[QStringLiteral("text/uri-list")] = "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n";
+        expected[QStringLiteral("x-special/gnome-copied-files")] = "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c.txt";
+    }
+
+    const ToolResult offered = readClipboard(QStringLiteral("TARGETS"));
+    QVERIFY2(offered.ok(), offered.err.constData());
+    for (const QString &t : targets) {
+        QVERIFY2(offered.out.contains(t.toUtf8()), offered.out.constData());
+        const ToolResult read = readClipboard(t, 20000);
+        QVERIFY2(read.ok(), qPrintable(t));
+        if (expected.contains(t))
+            QVERIFY2(read.out == expected.value(t),
+                     qPrintable(t + QStringLiteral(": ") + QString::fromUtf8(read.out.left(200))));
+        else
+            QVERIFY2(!read.out.isEmpty(), qPrintable(t));
+    }
+}
+
+void X11PasteboardEndToEnd::ownWriteCountsOnceAndForeignCopyTakesOver()
+{
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    const qint64 start = pasteboard.changeCount();
+    pasteboard.clearContents();
+    pasteboard.setString(QStringLiteral("mine"), PasteboardType::string);
+    const qint64 afterWrite = pasteboard.changeCount();
+    QVERIFY(afterWrite != start);
+    QCOMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("mine"));
+    // The server's ownership notice for our own write is not a second change.
+    QVERIFY(readClipboard().ok());
+    QTest::qWait(300);
+    QCOMPARE(pasteboard.changeCount(), afterWrite);
+
+    QVERIFY(session.offerWithXclip("theirs"));
+    QTRY_VERIFY(pasteboard.changeCount() != afterWrite);
+    QTRY_COMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("theirs"));
+}
+
+void X11PasteboardEndToEnd::contentPresentAtStartIsNoChange()
+{
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    QVERIFY(session.offerWithXclip("already there"));
+    X11Pasteboard pasteboard;
+    const qint64 start = pasteboard.changeCount();
+    QTRY_COMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("already there"));
+    QCOMPARE(pasteboard.changeCount(), start);
+}
+
+int main(int argc, char **argv)
+{
+    // This process needs no display of its own; each test starts its own X server.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    X11PasteboardEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "e2e_x11_pasteboard.moc"
