@@ -321,6 +321,22 @@ private slots:
         COMPARE_POINT(board.centerOf(underArchive.id), QPointF(682 + 51, 404));
     }
 
+    // One slot only, and the vertical clamp range inverts (90 < 94): still a finite place.
+    void tinyBoardKeepsTilesFinite()
+    {
+        Board board(TileSize::medium, QSizeF(120, 90));
+        COMPARE_POINT(placementCenter(*board.model, QUuid::createUuid(), 204, 141), QPointF(122, 116.5));
+        const Tile first = board.add(QPointF(122, 116.5));
+        // The only slot is taken: the fallback lands on it again.
+        COMPARE_POINT(placementCenter(*board.model, QUuid::createUuid(), 204, 141), QPointF(122, 116.5));
+        const Tile second = board.add(QPointF(60, 60));
+        moveTile(*board.model, second.id, 62, 56);
+        const QPointF settled = board.centerOf(second.id);
+        QVERIFY(qIsFinite(settled.x()) && qIsFinite(settled.y()));
+        QVERIFY(settled.y() >= 112.5 && settled.y() <= 116.5);
+        COMPARE_POINT(board.centerOf(first.id), QPointF(122, 116.5));
+    }
+
     void resizeFromAnUnknownSizeChangesNothing()
     {
         Board board;
