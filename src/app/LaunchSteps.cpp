@@ -1,6 +1,8 @@
 #include "app/LaunchSteps.h"
 
 #include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/storage/BoardStorage.h"
 
 namespace tesserine {
 
@@ -14,7 +16,7 @@ void installAppCommands()
 
 void attachBoardModel(BoardModel &model)
 {
-    Q_UNUSED(model);
+    attachBoardOperations(model);
 }
 
 void recordFirstLaunch(BoardModel &model)
@@ -24,7 +26,7 @@ void recordFirstLaunch(BoardModel &model)
 
 void loadBoardDocument(BoardModel &model)
 {
-    Q_UNUSED(model);
+    loadBoard(model);
 }
 
 void startPasteboardWatcher(BoardModel &model)

@@ -7,17 +7,21 @@
 #include "app/SingleInstance.h"
 #include "app/TesserineAppDelegate.h"
 #include "board/model/BoardModel.h"
+#include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
 #include "platform/Clock.h"
+#include "platform/FileUserDefaults.h"
 #include "platform/Localization.h"
 #include "platform/MainScheduler.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Workspace.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QTimer>
@@ -31,7 +35,14 @@ struct AppServices {
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<BoardPreferences> preferences;
     QString boardDirectory;
+
+    ~AppServices()
+    {
+        if (preferences)
+            BoardPreferences::installShared(nullptr);
+    }
 
     BoardEnvironment environment()
     {
@@ -41,6 +52,7 @@ struct AppServices {
         environment.defaults = defaults.get();
         environment.scheduler = &scheduler;
         environment.clock = &clock;
+        environment.preferences = preferences.get();
         environment.boardDirectory = boardDirectory;
         return environment;
     }
@@ -48,18 +60,15 @@ struct AppServices {
 
 namespace {
 
-QString boardDirectoryPath()
-{
-    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    if (!QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome) + QStringLiteral("/Tesserine");
-}
-
 std::unique_ptr<AppServices> makeServices()
 {
     auto services = std::make_unique<AppServices>();
-    services->boardDirectory = boardDirectoryPath();
+    services->defaults = std::make_unique<FileUserDefaults>();
+    services->preferences = std::make_unique<BoardPreferences>(*services->defaults);
+    BoardPreferences::installShared(services->preferences.get());
+    services->pasteboard = std::make_unique<X11Pasteboard>();
+    services->workspace = std::make_unique<X11Workspace>();
+    services->boardDirectory = defaultBoardDirectory();
     return services;
 }
 

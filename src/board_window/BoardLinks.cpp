@@ -1,28 +1,25 @@
 #include "board_window/BoardLinks.h"
 
+#include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
 
 namespace tesserine {
 
-// The operations below land with the board operations and the board geometry; until then the
-// board window behaves as over an empty board without an archive.
-
 void commitRunningEdit(BoardModel &model)
 {
-    Q_UNUSED(model);
+    endEditing(model);
 }
 
 void boardResizedFrom(BoardModel &model, QSizeF oldSize)
 {
-    Q_UNUSED(model);
-    Q_UNUSED(oldSize);
+    boardDidResize(model, oldSize.width(), oldSize.height());
 }
 
 bool archiveContainsPoint(const BoardModel &model, QPointF point)
 {
-    Q_UNUSED(model);
-    Q_UNUSED(point);
-    return false;
+    const std::optional<QRectF> rect = archiveRect(model);
+    return rect && rect->contains(point);
 }
 
 } // namespace tesserine

@@ -90,11 +90,15 @@ void BoardRootView::mouseReleaseEvent(QMouseEvent *event)
         if (onResizeEnded)
             onResizeEnded();
     } else {
-        // A click on an edge strip, not a drag: undo any jitter and treat it as a background click.
-        if (win)
+        // A click on an edge strip, not a drag: undo any jitter and treat it as a background click
+        // at the pointer's place on the restored board.
+        QPointF point = event->position();
+        if (win) {
             win->setGeometry(m_resizeStartFrame);
+            point = event->globalPosition() - QPointF(m_resizeStartFrame.topLeft());
+        }
         if (onBackgroundClick)
-            onBackgroundClick(event->position());
+            onBackgroundClick(point);
     }
     unsetCursor();
     updateHoverCursor(event->position());

@@ -1,0 +1,127 @@
+#include "app/TesserineAppDelegate.h"
+#include "board_window/ApplicationShell.h"
+#include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowController.h"
+#include "platform/ProcessState.h"
+#include "platform/fake/FakeScheduler.h"
+#include "platform/fake/FakeUserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tesserine;
+
+namespace {
+
+struct Fixture {
+    // Board saves from resizes and edits land here.
+    QTemporaryDir boardDirectory;
+    FakeScheduler scheduler;
+    FakeUserDefaults defaults;
+    ApplicationShell shell;
+    TesserineAppDelegate delegate;
+    int alerts = 0;
+
+    explicit Fixture(bool installed) : delegate(environment(), shell)
+    {
+        delegate.locationCheck = [installed] { return installed; };
+        delegate.notInApplicationsAlert = [this] { ++alerts; };
+    }
+    BoardEnvironment environment()
+    {
+        BoardEnvironment environment;
+        environment.scheduler = &scheduler;
+        environment.clock = &scheduler;
+        environment.defaults = &defaults;
+        environment.boardDirectory = boardDirectory.path();
+        return environment;
+    }
+    void launch()
+    {
+        delegate.applicationWillFinishLaunching();
+        delegate.applicationDidFinishLaunching();
+    }
+};
+
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outsideAnApplicationsFolderAlertsAndTouchesNothing()
+    {
+        Fixture f(false);
+        f.launch();
+        QCOMPARE(f.alerts, 1);
+        QVERIFY(f.delegate.isTerminating());
+        QVERIFY(!f.delegate.board());
+        QVERIFY(f.defaults.writes().isEmpty());
+        QCOMPARE(f.scheduler.pendingCount(), 0);
+    }
+
+    void launchShowsTheBoardOverTheScreen()
+    {
+        Fixture f(true);
+        f.launch();
+        QCOMPARE(f.alerts, 0);
+        QVERIFY(!f.delegate.isTerminating());
+        QVERIFY(f.delegate.board());
+        BoardWindow *window = f.delegate.board()->window();
+        QVERIFY(window->isVisible());
+        QCOMPARE(f.delegate.model().boardSize(), QSizeF(window->size()));
+    }
+
+    void activationClickFlagOutlivesTheActivatingTurn()
+    {
+        Fixture f(true);
+        activationClickPending = false;
+        f.delegate.applicationWillResignActive();
+        QVERIFY(activationClickPending);
+        f.delegate.applicationDidBecomeActive();
+        // The click that activated the application is delivered before the queue's next turn.
+        QVERIFY(activationClickPending);
+        f.scheduler.runPending();
+        QVERIFY(!activationClickPending);
+    }
+
+    void anActivationRequestShowsTheHiddenBoard_data()
+    {
+        QTest::addColumn<bool>("hideFirst");
+        QTest::newRow("hidden") << true;
+        QTest::newRow("already shown") << false;
+    }
+    void anActivationRequestShowsTheHiddenBoard()
+    {
+        QFETCH(bool, hideFirst);
+        Fixture f(true);
+        f.launch();
+        BoardWindow *window = f.delegate.board()->window();
+        if (hideFirst) {
+            f.shell.hideApplication();
+            QVERIFY(!window->isVisible());
+        }
+        const qint64 before = hideRequestGeneration;
+        f.delegate.handleActivationRequest();
+        QVERIFY(!f.shell.isHidden());
+        QVERIFY(window->isVisible());
+        // Showing cancels a pending hide after copy.
+        QCOMPARE(hideRequestGeneration, before + 1);
+    }
+
+    void screenChangesRefitOnTheNextTurn()
+    {
+        Fixture f(true);
+        f.launch();
+        BoardWindow *window = f.delegate.board()->window();
+        window->setGeometry(QRect(5000, 5000, 600, 400));
+        QScreen *screen = window->screen();
+        emit screen->availableGeometryChanged(screen->availableGeometry());
+        QCOMPARE(window->geometry().topLeft(), QPoint(5000, 5000));
+        f.scheduler.runPending();
+        QVERIFY(screen->availableGeometry().contains(window->geometry()));
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "test_app_delegate.moc"

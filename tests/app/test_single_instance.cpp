@@ -1,0 +1,72 @@
+#include "app/SingleInstance.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace tesserine;
+
+// Without a session bus the instances meet over a socket in the private runtime folder.
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tesserine-test-bus"); }
+
+    void aSecondLaunchReachesTheFirst()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+
+        SingleInstance first;
+        QCOMPARE(first.claim(), SingleInstance::Claim::primary);
+        QVERIFY(SingleInstance::socketPath().startsWith(runtime.path() + QLatin1Char('/')));
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        SingleInstance second;
+        QCOMPARE(second.claim(), SingleInstance::Claim::forwarded);
+        QVERIFY(activations.wait(5000));
+        QCOMPARE(activations.size(), 1);
+    }
+
+    void aStaleSocketDoesNotBlockTheNextStart()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QFile stale(SingleInstance::socketPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+
+        SingleInstance instance;
+        QCOMPARE(instance.claim(), SingleInstance::Claim::primary);
+        QSignalSpy activations(&instance, &SingleInstance::activationRequested);
+        SingleInstance later;
+        QCOMPARE(later.claim(), SingleInstance::Claim::forwarded);
+        QVERIFY(activations.wait(5000));
+    }
+
+    void aRuntimeFolderOpenToOthersIsNotUsed()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const QString folder = SingleInstance::privateRuntimeDirectory();
+        QVERIFY(!folder.startsWith(runtime.path()));
+        if (!folder.isEmpty()) {
+            struct stat info {};
+            QCOMPARE(lstat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0700);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"

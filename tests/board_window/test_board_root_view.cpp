@@ -1,0 +1,134 @@
+#include "board_window/BoardRootView.h"
+#include "platform/ProcessState.h"
+#include "platform/fake/FakeScheduler.h"
+
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace tesserine;
+
+namespace {
+
+// A root view filling a shown window, with every callback recorded.
+struct Fixture {
+    FakeScheduler scheduler;
+    QQuickWindow window;
+    BoardRootView *view = nullptr;
+    QList<QPointF> backgroundClicks;
+    QList<QSize> frames;
+    int resizeEnds = 0;
+
+    explicit Fixture(const QRect &frame = QRect(50, 50, 600, 450))
+    {
+        window.setFlags(Qt::Window | Qt::FramelessWindowHint);
+        window.setGeometry(frame);
+        view = new BoardRootView(window.contentItem());
+        view->setSize(frame.size());
+        view->setScheduler(&scheduler);
+        view->onBackgroundClick = [this](QPointF p) { backgroundClicks.append(p); };
+        view->onFrameChanged = [this](double w, double h) { frames.append(QSize(int(w), int(h))); };
+        view->onResizeEnded = [this] { ++resizeEnds; };
+        window.show();
+    }
+
+    // Mouse events carry explicit screen positions, since the window moves under a drag on its
+    // left or top edge.
+    void send(QEvent::Type type, QPointF global, Qt::MouseButtons buttons)
+    {
+        const QPointF local = global - QPointF(window.position());
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void drag(QPointF fromLocal, QPointF delta, int steps = 4)
+    {
+        const QPointF start = QPointF(window.position()) + fromLocal;
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        for (int i = 1; i <= steps; ++i)
+            send(QEvent::MouseMove, start + delta * (double(i) / steps), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start + delta, Qt::NoButton);
+    }
+};
+
+} // namespace
+
+class TestBoardRootView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { activationClickPending = false; }
+
+    void draggingTheBottomRightCornerGrowsWithTheTopLeftFixed()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.drag(QPointF(595, 445), QPointF(100, 50));
+        QCOMPARE(f.window.geometry(), QRect(50, 50, 700, 500));
+        QCOMPARE(f.frames.last(), QSize(700, 500));
+        QCOMPARE(f.resizeEnds, 1);
+        QVERIFY(f.backgroundClicks.isEmpty());
+        QVERIFY(!f.view->isResizing());
+    }
+
+    void draggingTheLeftEdgeStopsAtTheMinimumWidth()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.drag(QPointF(4, 300), QPointF(400, 0));
+        QCOMPARE(f.window.geometry(), QRect(230, 50, 420, 450));
+        QCOMPARE(f.resizeEnds, 1);
+    }
+
+    void aClickOnAnEdgeRestoresTheFrameAndCountsAsBackgroundClick()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        // Two points of jitter stay a click.
+        f.drag(QPointF(400, 3), QPointF(0, 2), 1);
+        QCOMPARE(f.window.geometry(), QRect(50, 50, 600, 450));
+        QCOMPARE(f.resizeEnds, 0);
+        QCOMPARE(f.backgroundClicks.size(), 1);
+        QCOMPARE(f.backgroundClicks.first().toPoint(), QPoint(400, 5));
+    }
+
+    void aClickInsideIsReportedOnTheNextTurn()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTest::mouseClick(&f.window, Qt::LeftButton, {}, QPoint(300, 200));
+        QVERIFY(f.backgroundClicks.isEmpty());
+        f.scheduler.runPending();
+        QCOMPARE(f.backgroundClicks, QList<QPointF>{QPointF(300, 200)});
+    }
+
+    void theActivatingClickNeitherResizesNorClicks()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        activationClickPending = true;
+        f.drag(QPointF(595, 445), QPointF(100, 50));
+        QTest::mouseClick(&f.window, Qt::LeftButton, {}, QPoint(300, 200));
+        f.scheduler.runPending();
+        QCOMPARE(f.window.geometry(), QRect(50, 50, 600, 450));
+        QVERIFY(f.backgroundClicks.isEmpty());
+        QVERIFY(f.frames.isEmpty());
+    }
+
+    void aLostGrabEndsTheResizeAndReportsTheFrame()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const QPointF start = QPointF(f.window.position()) + QPointF(595, 445);
+        f.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        f.send(QEvent::MouseMove, start + QPointF(40, 30), Qt::LeftButton);
+        QVERIFY(f.view->isResizing());
+        f.view->ungrabMouse();
+        QVERIFY(!f.view->isResizing());
+        QCOMPARE(f.resizeEnds, 1);
+        QCOMPARE(f.frames.last(), QSize(640, 480));
+    }
+};
+
+QTEST_MAIN(TestBoardRootView)
+#include "test_board_root_view.moc"
