@@ -1,0 +1,168 @@
+// Main-thread cost of capturing large copies from the pasteboard (its data already arrived, as
+// the X11 pasteboard's worker delivers it), with the peak resident memory of each capture.
+#include "board/capture/ContentCapture.h"
+#include "platform/fake/FakePasteboard.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace tesserine;
+
+namespace {
+
+// A photo-like image: smooth gradients with a little sensor noise, so PNG cannot squeeze it
+// to nothing.
+QImage photo(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32 n = random.generate();
+            const int r = (x * 255 / w + int(n & 3)) & 0xff;
+            const int g = (y * 255 / h + int((n >> 2) & 3)) & 0xff;
+            const int b = ((x + y) * 127 / (w + h) + int((n >> 4) & 7)) & 0xff;
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+QByteArray encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+// Resident memory in MiB, from /proc/self/statm.
+double residentMiB()
+{
+    static const long page = sysconf(_SC_PAGESIZE);
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? double(resident) * double(page) / (1024.0 * 1024.0) : 0;
+}
+
+// Samples the resident size every millisecond while alive; peak() is the growth over the start.
+class PeakSampler {
+public:
+    PeakSampler() : m_start(residentMiB()), m_peak(m_start)
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const double now = residentMiB();
+                double seen = m_peak.load();
+                while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    double stop()
+    {
+        m_stop = true;
+        m_thread.join();
+        return std::max(0.0, std::max(m_peak.load(), residentMiB()) - m_start);
+    }
+
+private:
+    double m_start;
+    std::atomic<double> m_peak;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+void measure(const char *name, const FakePasteboard &pasteboard, int runs)
+{
+    std::vector<double> times;
+    double peak = 0;
+    QString outcome;
+    for (int i = 0; i < runs; ++i) {
+        PeakSampler sampler;
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<TileContent> content = readPasteboardContent(pasteboard, false);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        peak = std::max(peak, sampler.stop());
+        if (!content)
+            outcome = QStringLiteral("none");
+        else if (content->isImage())
+            outcome = QStringLiteral("PNG %1 bytes, %2x%3")
+                          .arg(content->asImage()->data.size())
+                          .arg(encodedImageSize(content->asImage()->data, "png").width())
+                          .arg(encodedImageSize(content->asImage()->data, "png").height());
+        else if (content->isPlain())
+            outcome = QStringLiteral("text %1 chars").arg(content->asPlain()->text.size());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%-34s median %10.3f ms  min %10.3f ms  peak +%7.1f MiB  (%d runs; %s)\n", name,
+                times[times.size() / 2], times.front(), peak, runs, qPrintable(outcome));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Big blocks always mapped and unmapped, so each capture's peak shows in the resident size
+    // instead of hiding in memory an earlier run freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    {
+        FakePasteboard pasteboard;
+        pasteboard.beginForeignCopy();
+        const QByteArray png = encode(photo(3840, 2160), "png");
+        pasteboard.offer(PasteboardType::png, png);
+        std::printf("3840x2160 PNG source: %lld bytes\n", qint64(png.size()));
+        measure("PNG 3840x2160 (byte for byte)", pasteboard, 21);
+    }
+    {
+        FakePasteboard pasteboard;
+        pasteboard.beginForeignCopy();
+        pasteboard.offer(PasteboardType::tiff, encode(photo(3840, 2160), "tiff"));
+        measure("TIFF 3840x2160 (re-encoded)", pasteboard, 5);
+    }
+    {
+        FakePasteboard pasteboard;
+        pasteboard.beginForeignCopy();
+        QString text;
+        text.reserve(5 * 1024 * 1024);
+        while (text.size() < 5 * 1024 * 1024)
+            text += QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n");
+        text.truncate(5 * 1024 * 1024);
+        pasteboard.offerString(text);
+        measure("text 5 MB", pasteboard, 11);
+    }
+    {
+        FakePasteboard pasteboard;
+        pasteboard.beginForeignCopy();
+        const QByteArray png = encode(photo(10000, 10000), "png");
+        pasteboard.offer(PasteboardType::png, png);
+        std::printf("10000x10000 PNG source: %lld bytes\n", qint64(png.size()));
+        measure("PNG 10000x10000 (redrawn)", pasteboard, 2);
+    }
+    return 0;
+}
