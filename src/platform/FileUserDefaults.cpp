@@ -155,6 +155,12 @@ FileUserDefaults::FileUserDefaults(const QString &directory) : m_directory(QDir:
     load();
 }
 
+FileUserDefaults &FileUserDefaults::standard()
+{
+    static FileUserDefaults store;
+    return store;
+}
+
 QString FileUserDefaults::filePath() const
 {
     return m_directory + QLatin1Char('/') + QLatin1String(fileName);

@@ -23,6 +23,11 @@ public:
 
     explicit FileUserDefaults(const QString &directory = defaultDirectory());
 
+    // The process-wide store over defaultDirectory(), made on first use. Every part of the
+    // application shares it: two stores over one folder would each rewrite the file with only
+    // their own changes.
+    static FileUserDefaults &standard();
+
     QVariant value(const QString &key) const override;
     void setValue(const QString &key, const QVariant &value) override;
     void remove(const QString &key) override;

@@ -64,8 +64,7 @@ BoardPreferences &BoardPreferences::shared()
     if (installedShared)
         return *installedShared;
     // Never released: the preferences live as long as the process.
-    static FileUserDefaults defaults;
-    static BoardPreferences preferences(defaults);
+    static BoardPreferences preferences(FileUserDefaults::standard());
     installedShared = &preferences;
     return preferences;
 }

@@ -43,7 +43,7 @@ public:
     explicit BoardPreferences(UserDefaults &defaults, QObject *parent = nullptr);
 
     // The process-wide instance. The application installs it once at launch; without that, the
-    // first access creates one over the user's own defaults file.
+    // first access creates one over FileUserDefaults::standard().
     static BoardPreferences &shared();
     // Makes preferences the shared instance (not owned; it must outlive its use). Tests pass
     // nullptr to drop theirs.

@@ -313,6 +313,7 @@ private slots:
         QVERIFY(&fallback != &installed);
         QCOMPARE(&BoardPreferences::shared(), &fallback);
         QCOMPARE(fallback.tileLimit(), qint64(18));
+        QCOMPARE(FileUserDefaults::standard().integerValue(Key::tileLimit), std::optional<qint64>(18));
         QVERIFY(QFileInfo::exists(home.configHome() + QStringLiteral("/Tesserine/") +
                                   QLatin1String(FileUserDefaults::fileName)));
         BoardPreferences::installShared(nullptr);
