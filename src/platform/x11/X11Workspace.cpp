@@ -140,10 +140,20 @@ quint32 X11Workspace::activeWindow() const
 {
     if (!m_connection || !m_atomActiveWindow)
         return 0;
+    // The root window reports every change of the property, so the value read last stays right
+    // until an event says otherwise: an idle poll costs one non-blocking read, no round trip.
+    collectEvents();
+    if (xcb_connection_has_error(m_connection))
+        return 0;
+    if (m_activeWindow)
+        return *m_activeWindow;
     const PropertyReply reply =
         takeProperty(m_connection, requestProperty(m_connection, m_root, m_atomActiveWindow, 1));
+    const quint32 window = propertyCardinal(reply).value_or(0);
+    m_activeWindow = window;
+    // A change that arrived with the reply is newer than the value read.
     collectQueuedEvents();
-    return propertyCardinal(reply).value_or(0);
+    return m_activeWindow.value_or(window);
 }
 
 QList<quint32> X11Workspace::clientList() const
@@ -247,6 +257,18 @@ std::optional<RunningApplication> X11Workspace::readIdentity(quint32 window) con
     return app;
 }
 
+void X11Workspace::collectEvents() const
+{
+    if (!m_connection)
+        return;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        handleEvent(event);
+        std::free(event);
+    }
+    if (m_activeChanged)
+        scheduleDispatch();
+}
+
 void X11Workspace::collectQueuedEvents() const
 {
     if (!m_connection)
@@ -266,8 +288,10 @@ void X11Workspace::handleEvent(void *raw) const
     case XCB_PROPERTY_NOTIFY: {
         const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (e->window == m_root) {
-            if (e->atom == m_atomActiveWindow)
+            if (e->atom == m_atomActiveWindow) {
+                m_activeWindow.reset();
                 m_activeChanged = true;
+            }
         } else if (e->atom == XCB_ATOM_WM_CLASS || e->atom == m_atomGtkApplicationId ||
                    e->atom == m_atomKdeDesktopFile || e->atom == m_atomPid) {
             m_identities.remove(e->window);

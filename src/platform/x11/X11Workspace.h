@@ -68,6 +68,8 @@ private:
     // Pulls events that a reply wait left in the connection's queue and handles their cache
     // effects at once; observers are told later, from the event loop.
     void collectQueuedEvents() const;
+    // The same, reading what the server has sent without waiting.
+    void collectEvents() const;
     void handleEvent(void *event) const;
     void scheduleDispatch() const;
     void dispatchActivation();
@@ -90,6 +92,7 @@ private:
 
     mutable DesktopEntries m_entries;
     mutable QHash<quint32, WindowIdentity> m_identities;
+    mutable std::optional<quint32> m_activeWindow; // none: read it from the server
     mutable bool m_activeChanged = false;
     mutable bool m_dispatchScheduled = false;
     std::optional<quint32> m_lastNotifiedWindow;

@@ -1,0 +1,124 @@
+#include "board/capture/CopyBack.h"
+
+#include "board/capture/PasteboardWatcher.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardPreferences.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+namespace tesserine {
+
+namespace {
+
+std::function<void()> &promptHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Bookmarks cannot be made on this platform, so none resolves; a stored one (from an older or
+// foreign document) falls back to its path like an empty one.
+std::optional<QUrl> resolveBookmark(const QByteArray &bookmark)
+{
+    Q_UNUSED(bookmark);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> tiffFromPNG(const QByteArray &png)
+{
+    const QImage image = QImage::fromData(png);
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (!writer.write(image) || tiff.isEmpty())
+        return std::nullopt;
+    return tiff;
+}
+
+void writeContent(Pasteboard &pasteboard, const TileContent &content, bool copiesPlainText)
+{
+    switch (content.kind()) {
+    case TileContent::Kind::plain:
+        pasteboard.setString(content.asPlain()->text, PasteboardType::string);
+        break;
+    case TileContent::Kind::rich: {
+        const RichContent &rich = *content.asRich();
+        if (!copiesPlainText)
+            pasteboard.setData(rich.data, rich.format == RichFormat::rtfd ? PasteboardType::rtfd : PasteboardType::rtf);
+        pasteboard.setString(rich.plain, PasteboardType::string);
+        break;
+    }
+    case TileContent::Kind::image: {
+        const QByteArray &png = content.asImage()->data;
+        pasteboard.setData(png, PasteboardType::png);
+        if (const auto tiff = tiffFromPNG(png))
+            pasteboard.setData(*tiff, PasteboardType::tiff);
+        break;
+    }
+    case TileContent::Kind::files: {
+        const FilesContent &files = *content.asFiles();
+        const QList<QUrl> urls = resolveFileURLs(files.paths, files.bookmarks);
+        if (!urls.isEmpty())
+            pasteboard.writeURLs(urls);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+QList<QUrl> resolveFileURLs(const QStringList &paths, const QList<QByteArray> &bookmarks)
+{
+    QList<QUrl> urls;
+    const qsizetype count = std::max(paths.size(), bookmarks.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i < bookmarks.size() && !bookmarks[i].isEmpty()) {
+            if (const auto url = resolveBookmark(bookmarks[i])) {
+                urls.append(*url);
+                continue;
+            }
+        }
+        if (i < paths.size() && !paths[i].isEmpty())
+            urls.append(QUrl::fromLocalFile(paths[i]));
+    }
+    return urls;
+}
+
+bool copyTileToPasteboard(BoardModel &model, const QUuid &id)
+{
+    const int index = model.tileIndex(id);
+    Pasteboard *pasteboard = model.environment().pasteboard;
+    if (index < 0 || !pasteboard)
+        return false;
+    // A copy: the write below must not depend on the model staying as it is.
+    const TileContent content = model.tiles().at(index).content;
+    const BoardPreferences *preferences = model.environment().preferences;
+    const bool copiesPlainText = preferences && preferences->copiesPlainText();
+
+    pasteboard->clearContents();
+    writeContent(*pasteboard, content, copiesPlainText);
+    // Read right after the write, in the same turn, so no poll can see the own write as a copy.
+    noteOwnPasteboardWrite(model);
+
+    if (UserDefaults *defaults = model.environment().defaults)
+        defaults->setInteger(significantActionCountKey, defaults->integerForKey(significantActionCountKey) + 1);
+
+    // A copy, so a hook that replaces itself while running stays alive until it returns.
+    if (const std::function<void()> hook = promptHook())
+        hook();
+    return true;
+}
+
+void setCopyBackPromptHook(std::function<void()> hook)
+{
+    promptHook() = std::move(hook);
+}
+
+} // namespace tesserine

@@ -1,0 +1,160 @@
+#include "board/capture/PasteboardWatcher.h"
+
+#include "board/capture/ContentCapture.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "platform/Clock.h"
+#include "platform/MainScheduler.h"
+#include "platform/Pasteboard.h"
+
+#include <QPointer>
+
+namespace tesserine {
+
+namespace {
+
+std::optional<RunningApplication> frontmost(const BoardModel &model)
+{
+    const Workspace *workspace = model.environment().workspace;
+    return workspace ? workspace->frontmostApplication() : std::nullopt;
+}
+
+bool isOwnApplication(const BoardModel &model, const std::optional<RunningApplication> &app)
+{
+    const Workspace *workspace = model.environment().workspace;
+    return workspace && workspace->isOwnApplication(app);
+}
+
+bool acceptsHugeCopies(const BoardModel &model)
+{
+    const BoardPreferences *preferences = model.environment().preferences;
+    return preferences && preferences->acceptsHugeCopies();
+}
+
+Date now(const BoardModel &model)
+{
+    const Clock *clock = model.environment().clock;
+    return clock ? clock->now() : SystemClock().now();
+}
+
+void markUnresolved(BoardModel &model, qint64 count)
+{
+    if (model.unresolvedChangeCount == count)
+        return;
+    model.unresolvedChangeCount = count;
+    model.unresolvedSince = now(model);
+}
+
+} // namespace
+
+void startWatching(BoardModel &model)
+{
+    if (model.timer)
+        return;
+    const BoardEnvironment &environment = model.environment();
+    if (!environment.pasteboard || !environment.scheduler)
+        return;
+    model.lastChangeCount = environment.pasteboard->changeCount();
+    noteFrontmostApplication(model, frontmost(model));
+
+    QPointer<BoardModel> weak(&model);
+    if (environment.workspace && !model.activationObserver) {
+        model.activationObserver =
+            environment.workspace->addActivationObserver([weak](const std::optional<RunningApplication> &app) {
+                if (weak)
+                    noteActivatedApplication(*weak, app);
+            });
+    }
+    // The poll runs in the timer's own callback: it is on the main thread and once per tick.
+    model.timer = environment.scheduler->repeat(pollInterval, [weak]() {
+        if (weak)
+            pollPasteboard(*weak);
+    });
+}
+
+void noteFrontmostApplication(BoardModel &model, const std::optional<RunningApplication> &app)
+{
+    if (app && !isOwnApplication(model, app)) {
+        model.stableFront = app;
+        model.lastOtherApp = app;
+    } else {
+        model.stableFront.reset();
+    }
+}
+
+void noteActivatedApplication(BoardModel &model, const std::optional<RunningApplication> &app)
+{
+    if (!app || isOwnApplication(model, app))
+        return;
+    const Pasteboard *pasteboard = model.environment().pasteboard;
+    if (pasteboard && pasteboard->changeCount() != model.lastChangeCount)
+        return; // a copy is pending: it keeps the attribution it would have had
+    model.stableFront = app;
+    model.lastOtherApp = app;
+}
+
+std::optional<RunningApplication> resolveSourceApplication(const BoardModel &model,
+                                                           const std::optional<RunningApplication> &front)
+{
+    if (model.stableFront && !isOwnApplication(model, model.stableFront))
+        return model.stableFront;
+    if (model.lastOtherApp)
+        return model.lastOtherApp;
+    if (front && !isOwnApplication(model, front))
+        return front;
+    return std::nullopt;
+}
+
+void pollPasteboard(BoardModel &model)
+{
+    Pasteboard *pasteboard = model.environment().pasteboard;
+    if (!pasteboard)
+        return;
+    const std::optional<RunningApplication> front = frontmost(model);
+    const qint64 count = pasteboard->changeCount();
+    if (count == model.lastChangeCount) {
+        noteFrontmostApplication(model, front);
+        return;
+    }
+
+    const std::optional<RunningApplication> source = resolveSourceApplication(model, front);
+    if (isRejectedCopy(model, *pasteboard, source)) {
+        model.lastChangeCount = count;
+        model.unresolvedChangeCount.reset();
+        return;
+    }
+
+    if (const std::optional<TileContent> content = readPasteboardContent(*pasteboard, acceptsHugeCopies(model))) {
+        model.unresolvedChangeCount.reset();
+        acceptCapture(model, *content, source, count);
+        return;
+    }
+
+    // Nothing readable yet: the owner may still be writing, or promised data is not there.
+    if (model.unresolvedChangeCount == count && model.unresolvedSince &&
+        now(model) - *model.unresolvedSince > unreadableCopyTimeout) {
+        model.lastChangeCount = count;
+        model.unresolvedChangeCount.reset();
+    } else if (model.unresolvedChangeCount != count) {
+        model.unresolvedChangeCount = count;
+        model.unresolvedSince = now(model);
+    }
+}
+
+void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
+                   qint64 changeCount)
+{
+    if (addTile(model, content, source, std::nullopt))
+        model.lastChangeCount = changeCount;
+    else
+        markUnresolved(model, changeCount);
+}
+
+void noteOwnPasteboardWrite(BoardModel &model)
+{
+    if (const Pasteboard *pasteboard = model.environment().pasteboard)
+        model.lastChangeCount = pasteboard->changeCount();
+}
+
+} // namespace tesserine

@@ -1,0 +1,267 @@
+#include "board/capture/CopyBack.h"
+#include "board/capture/PasteboardWatcher.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board/storage/BoardDocument.h"
+#include "board/storage/BoardStorage.h"
+#include "platform/Clock.h"
+#include "platform/FileUserDefaults.h"
+#include "platform/MainScheduler.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Workspace.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Session.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+const QString terminalId = QStringLiteral("org.example.Terminal");
+const QString terminalName = QStringLiteral("Example Terminal");
+
+} // namespace
+
+// The watcher with the real X11 pasteboard and workspace, on a private X server with openbox,
+// writing its board into private XDG folders: copies made by other programs become tiles on disk,
+// and tiles copied back are served to other programs without being captured again.
+class CaptureEndToEnd : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CaptureEndToEnd(X11Session &session) : m_session(session) {}
+
+private:
+    X11Session &m_session;
+    std::unique_ptr<FileUserDefaults> m_defaults;
+    std::unique_ptr<BoardPreferences> m_preferences;
+    std::unique_ptr<X11Pasteboard> m_pasteboard;
+    std::unique_ptr<X11Workspace> m_workspace;
+    QtMainScheduler m_scheduler;
+    SystemClock m_clock;
+    std::unique_ptr<BoardModel> m_model;
+    QString m_terminal;
+
+    QString documentPath() const { return boardDocumentPath(boardDirectory(*m_model)); }
+
+    std::optional<BoardFile> savedBoard() const
+    {
+        QFile file(documentPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return decodeBoardFile(file.readAll());
+    }
+
+    // The saved record whose text (or, for images, kind) matches, if the document holds one.
+    std::optional<TileRecord> savedTile(const std::function<bool(const TileRecord &)> &matches) const
+    {
+        const auto board = savedBoard();
+        if (!board)
+            return std::nullopt;
+        for (const TileRecord &record : board->tiles) {
+            if (matches(record))
+                return record;
+        }
+        return std::nullopt;
+    }
+
+    static QByteArray png(const QColor &color)
+    {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // Another program owning the clipboard with several targets at once.
+    QProcess *offer(const QStringList &arguments)
+    {
+        QProcess *owner =
+            m_session.startBackground(X11Session::helperPath(QStringLiteral("helper_clipboard_owner")), arguments);
+        if (!owner)
+            return nullptr;
+        if (!owner->waitForReadyRead(10000) || !owner->readLine().startsWith("ready")) {
+            m_session.stopBackground(owner);
+            return nullptr;
+        }
+        return owner;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The terminal's desktop entry, where the desktop would have it.
+        const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+        QVERIFY(QDir().mkpath(apps));
+        QFile entry(apps + QLatin1Char('/') + terminalId + QStringLiteral(".desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=" + terminalName.toUtf8() + "\nExec=xterm\n");
+        entry.close();
+
+        QProcess *xterm = m_session.startBackground(
+            QStringLiteral("xterm"), {QStringLiteral("-class"), QStringLiteral("TestTerm"), QStringLiteral("-name"),
+                                      QStringLiteral("testterm"), QStringLiteral("-e"), QStringLiteral("sleep 600")});
+        QVERIFY(xterm);
+        const ToolResult search = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"), QStringLiteral("TestTerm")},
+            10000);
+        QVERIFY2(search.ok(), search.err.constData());
+        m_terminal = QString::fromLatin1(search.out.split('\n').first().trimmed());
+        QVERIFY(xprop({QStringLiteral("-id"), m_terminal, QStringLiteral("-f"), QStringLiteral("_GTK_APPLICATION_ID"),
+                       QStringLiteral("8u"), QStringLiteral("-set"), QStringLiteral("_GTK_APPLICATION_ID"), terminalId})
+                    .ok());
+
+        m_defaults = std::make_unique<FileUserDefaults>();
+        m_preferences = std::make_unique<BoardPreferences>(*m_defaults);
+        m_pasteboard = std::make_unique<X11Pasteboard>();
+        QVERIFY(m_pasteboard->isConnected());
+        m_workspace = std::make_unique<X11Workspace>();
+        QVERIFY(m_workspace->isConnected());
+
+        BoardEnvironment env;
+        env.pasteboard = m_pasteboard.get();
+        env.workspace = m_workspace.get();
+        env.defaults = m_defaults.get();
+        env.scheduler = &m_scheduler;
+        env.clock = &m_clock;
+        env.preferences = m_preferences.get();
+        env.boardDirectory = defaultBoardDirectory();
+        QVERIFY(env.boardDirectory.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        m_model = std::make_unique<BoardModel>(env);
+        m_model->setBoardSize(QSizeF(1280, 800));
+        attachBoardOperations(*m_model);
+        loadBoard(*m_model);
+        startWatching(*m_model);
+
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_terminal}, 10000).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(m_workspace->frontmostApplication().value_or(RunningApplication{}).bundleIdentifier,
+                                  std::optional<QString>(terminalId), 10000);
+        QTest::qWait(int(pollInterval * 1000) + 100); // one idle tick with the terminal in front
+    }
+
+    void cleanupTestCase()
+    {
+        m_model.reset();
+        m_workspace.reset();
+        m_pasteboard.reset();
+    }
+
+    void textCopiedInATerminalIsSavedWithItsSource()
+    {
+        QVERIFY(m_session.offerWithXclip("copied in the terminal"));
+        const auto isCopy = [](const TileRecord &r) { return r.text == QStringLiteral("copied in the terminal"); };
+        QTRY_VERIFY_WITH_TIMEOUT(savedTile(isCopy).has_value(), 5000);
+        const TileRecord record = *savedTile(isCopy);
+        QCOMPARE(record.sourceBundleIdentifier, std::optional<QString>(terminalId));
+        QCOMPARE(record.sourceAppName, std::optional<QString>(terminalName));
+        QCOMPARE(record.kind, QStringLiteral("plain"));
+    }
+
+    void passwordManagerCopiesLeaveNoTrace()
+    {
+        const int before = m_model->tileCount();
+        QProcess *owner =
+            offer({QStringLiteral("--text"), QStringLiteral("hunter2 secret"), QStringLiteral("--password-hint")});
+        QVERIFY(owner);
+        // Long enough for the watcher to see the change and for the content to arrive.
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->lastChangeCount == m_pasteboard->changeCount() &&
+                                     m_pasteboard->types().contains(PasteboardType::concealed),
+                                 5000);
+        QTest::qWait(int(pollInterval * 3000));
+        QCOMPARE(m_model->tileCount(), before);
+
+        QFile file(documentPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("hunter2"), "the secret never reaches the board document");
+        const QDir blobs(boardDirectory(*m_model) + QStringLiteral("/blobs"));
+        for (const QFileInfo &blob : blobs.entryInfoList(QDir::Files)) {
+            QFile data(blob.filePath());
+            QVERIFY(data.open(QIODevice::ReadOnly));
+            QVERIFY(!data.readAll().contains("hunter2"));
+        }
+        m_session.stopBackground(owner);
+    }
+
+    void aTextTileCopiedBackIsServedAndNotCapturedAgain()
+    {
+        QVERIFY(m_session.offerWithXclip("first text"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.asPlain() &&
+                                     m_model->tiles().first().content.asPlain()->text == QStringLiteral("first text"),
+                                 5000);
+        QVERIFY(m_session.offerWithXclip("second text"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->tiles().first().content.asPlain() &&
+                                     m_model->tiles().first().content.asPlain()->text == QStringLiteral("second text"),
+                                 5000);
+        const QList<Tile> before = m_model->tiles();
+        const QUuid first = before.at(1).id;
+
+        QVERIFY(copyTileToPasteboard(*m_model, first));
+        QCOMPARE(readClipboard().out, QByteArray("first text"));
+        QTest::qWait(int(pollInterval * 4000));
+        QCOMPARE(m_model->tiles(), before);
+    }
+
+    void anImageTileCopiedBackOffersPNGAndTIFF()
+    {
+        // A screenshot tool's copy: the same picture as PNG and as TIFF.
+        const QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("shot.png"));
+        const QString tiffFile = dir.filePath(QStringLiteral("shot.tiff"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(png(Qt::darkGreen));
+        }
+        QVERIFY(QImage::fromData(png(Qt::darkGreen)).save(tiffFile, "TIFF"));
+        QProcess *owner = offer({QStringLiteral("--png"), file, QStringLiteral("--tiff"), tiffFile});
+        QVERIFY(owner);
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.isImage(), 5000);
+        const auto isImage = [](const TileRecord &r) { return r.kind == QStringLiteral("image"); };
+        QTRY_VERIFY_WITH_TIMEOUT(savedTile(isImage).has_value(), 5000);
+        QCOMPARE(savedTile(isImage)->sourceBundleIdentifier, std::optional<QString>(terminalId));
+        m_session.stopBackground(owner);
+
+        const QList<Tile> before = m_model->tiles();
+        QVERIFY(copyTileToPasteboard(*m_model, before.first().id));
+        const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).out.split('\n');
+        QVERIFY(targets.contains("image/png"));
+        QVERIFY(targets.contains("image/tiff"));
+        QCOMPARE(readClipboard(QStringLiteral("image/png")).out, before.first().content.asImage()->data);
+        const QImage tiff = QImage::fromData(readClipboard(QStringLiteral("image/tiff")).out, "TIFF");
+        QCOMPARE(tiff.size(), QSize(40, 30));
+        QTest::qWait(int(pollInterval * 4000));
+        QCOMPARE(m_model->tiles(), before);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    IsolatedHome home; // before anything reads the XDG folders
+    X11Session session;
+    if (!session.isRunning()) {
+        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    // The model needs no window; the pasteboard and workspace open connections of their own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    CaptureEndToEnd test(session);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "e2e_capture.moc"

@@ -1,0 +1,385 @@
+#include "board/capture/PasteboardWatcher.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeScheduler.h"
+#include "platform/fake/FakeUserDefaults.h"
+#include "platform/fake/FakeWorkspace.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace tesserine;
+
+namespace {
+
+const RunningApplication editor = FakeWorkspace::app(QStringLiteral("org.example.Editor"), QStringLiteral("Editor"));
+const RunningApplication browser = FakeWorkspace::app(QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
+
+struct Board {
+    QTemporaryDir dir;
+    FakeScheduler scheduler;
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    FakeUserDefaults defaults;
+    BoardPreferences preferences{defaults};
+    std::unique_ptr<BoardModel> model;
+
+    Board()
+    {
+        BoardEnvironment env;
+        env.pasteboard = &pasteboard;
+        env.workspace = &workspace;
+        env.defaults = &defaults;
+        env.scheduler = &scheduler;
+        env.clock = &scheduler;
+        env.preferences = &preferences;
+        env.boardDirectory = dir.path();
+        model = std::make_unique<BoardModel>(env);
+        model->setBoardSize(QSizeF(1440, 900));
+        attachBoardOperations(*model);
+    }
+
+    RunningApplication own() const { return workspace.ownApp(); }
+
+    void copyText(const QString &text)
+    {
+        pasteboard.beginForeignCopy();
+        pasteboard.offerString(text);
+    }
+    // One poll interval (exactly one tick of the watcher's timer).
+    void tick(int ticks = 1) { scheduler.advance(pollInterval * ticks); }
+
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const Tile &tile : model->tiles())
+            result << (tile.content.asPlain() ? tile.content.asPlain()->text : QStringLiteral("<other>"));
+        return result;
+    }
+    std::optional<QString> sourceOfFirst() const { return model->tiles().value(0).sourceBundleIdentifier; }
+    bool pending() const { return pasteboard.changeCount() != model->lastChangeCount; }
+};
+
+QByteArray pngBytes()
+{
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+std::optional<RunningApplication> optionalApp(const QString &which, const Board &board)
+{
+    if (which == QLatin1String("editor"))
+        return editor;
+    if (which == QLatin1String("browser"))
+        return browser;
+    if (which == QLatin1String("own"))
+        return board.own();
+    return std::nullopt;
+}
+
+} // namespace
+
+class PasteboardWatcherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startingTwiceMakesOneTimerAndOneObserver()
+    {
+        Board board;
+        board.copyText(QStringLiteral("copied before launch"));
+        startWatching(*board.model);
+        startWatching(*board.model);
+        QCOMPARE(board.scheduler.repeatingCount(), 1);
+        QCOMPARE(board.workspace.observerCount(), 1);
+
+        board.tick(3);
+        QVERIFY2(board.model->tiles().isEmpty(), "a copy made before launch is not captured");
+
+        board.copyText(QStringLiteral("after"));
+        board.tick();
+        QCOMPARE(board.texts(), QStringList{QStringLiteral("after")});
+    }
+
+    void sourceOfAPendingCopy_data()
+    {
+        QTest::addColumn<QString>("stableFront");
+        QTest::addColumn<QString>("lastOtherApp");
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("the stable front first") << "editor"
+                                                << "browser"
+                                                << "browser"
+                                                << "editor";
+        QTest::newRow("then the last other application") << ""
+                                                         << "editor"
+                                                         << "browser"
+                                                         << "editor";
+        QTest::newRow("then the front") << ""
+                                        << ""
+                                        << "browser"
+                                        << "browser";
+        QTest::newRow("never this application") << ""
+                                                << ""
+                                                << "own"
+                                                << "";
+        QTest::newRow("none at all") << ""
+                                     << ""
+                                     << ""
+                                     << "";
+    }
+
+    void sourceOfAPendingCopy()
+    {
+        QFETCH(QString, stableFront);
+        QFETCH(QString, lastOtherApp);
+        QFETCH(QString, front);
+        QFETCH(QString, expected);
+        Board board;
+        board.model->stableFront = optionalApp(stableFront, board);
+        board.model->lastOtherApp = optionalApp(lastOtherApp, board);
+        const auto source = resolveSourceApplication(*board.model, optionalApp(front, board));
+        const auto want = optionalApp(expected, board);
+        QCOMPARE(source.has_value(), want.has_value());
+        if (want)
+            QCOMPARE(source->bundleIdentifier, want->bundleIdentifier);
+    }
+
+    void switchingToTheBoardWithinOneTickKeepsTheSource()
+    {
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+        board.tick();
+
+        board.copyText(QStringLiteral("from the editor"));
+        board.workspace.activate(board.own());
+        board.tick();
+        QCOMPARE(board.texts(), QStringList{QStringLiteral("from the editor")});
+        QCOMPARE(board.sourceOfFirst(), editor.bundleIdentifier);
+        QCOMPARE(board.model->tiles().first().sourceAppName, editor.localizedName);
+    }
+
+    void copyInsideTheBoardGoesToTheLastOtherApplication()
+    {
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+        board.tick();
+        board.workspace.activate(board.own());
+        board.tick(2); // idle ticks with the board in front clear the stable front only
+        QVERIFY(!board.model->stableFront);
+
+        board.copyText(QStringLiteral("typed in a tile"));
+        board.tick();
+        QCOMPARE(board.sourceOfFirst(), editor.bundleIdentifier);
+    }
+
+    void copyInsideTheBoardWithNoOtherApplicationSeenIsUnknown()
+    {
+        Board board;
+        board.workspace.setFrontmost(board.own());
+        startWatching(*board.model);
+        board.tick();
+
+        board.copyText(QStringLiteral("typed in a tile"));
+        board.tick();
+        QCOMPARE(board.model->tiles().size(), 1);
+        QCOMPARE(appKey(board.model->tiles().first()), QStringLiteral("unknown"));
+        QVERIFY(!board.model->tiles().first().sourceAppName);
+    }
+
+    void activationWhileACopyIsPendingKeepsItsSource()
+    {
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+        board.tick();
+
+        board.copyText(QStringLiteral("from the editor"));
+        board.workspace.activate(browser);
+        QCOMPARE(board.model->stableFront->bundleIdentifier, editor.bundleIdentifier);
+        board.tick();
+        QCOMPARE(board.sourceOfFirst(), editor.bundleIdentifier);
+
+        // With nothing pending an activation is taken at once, before the next idle tick.
+        board.workspace.setFrontmost(std::nullopt);
+        board.workspace.activate(browser);
+        board.copyText(QStringLiteral("from the browser"));
+        board.tick();
+        QCOMPARE(board.sourceOfFirst(), browser.bundleIdentifier);
+    }
+
+    void activationOfNoneOrThisApplicationChangesNothing()
+    {
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+        board.workspace.activate(std::nullopt);
+        board.workspace.activate(board.own());
+        QCOMPARE(board.model->stableFront->bundleIdentifier, editor.bundleIdentifier);
+        QCOMPARE(board.model->lastOtherApp->bundleIdentifier, editor.bundleIdentifier);
+    }
+
+    void rejectedCopiesAreConsumed_data()
+    {
+        QTest::addColumn<QString>("marker"); // empty: the source is excluded instead
+        QTest::newRow("concealed") << "org.nspasteboard.ConcealedType";
+        QTest::newRow("transient") << "org.nspasteboard.TransientType";
+        QTest::newRow("auto-generated") << "org.nspasteboard.AutoGeneratedType";
+        QTest::newRow("password manager") << "com.agilebits.onepassword";
+        QTest::newRow("excluded application") << "";
+    }
+
+    void rejectedCopiesAreConsumed()
+    {
+        QFETCH(QString, marker);
+        Board board;
+        board.workspace.setFrontmost(editor);
+        if (marker.isEmpty())
+            board.model->setExcludedAppKeys({appKey(editor)});
+        startWatching(*board.model);
+        board.tick();
+
+        board.copyText(QStringLiteral("secret"));
+        if (!marker.isEmpty())
+            board.pasteboard.offer(marker);
+        board.tick();
+        QVERIFY(board.model->tiles().isEmpty());
+        QVERIFY(!board.pending());
+        QVERIFY(!board.model->unresolvedChangeCount);
+        QVERIFY(!QFile::exists(boardDocumentPath(board.dir.path())));
+
+        // Allowing the application later does not bring the consumed copy back.
+        board.model->setExcludedAppKeys({});
+        board.tick(3);
+        QVERIFY(board.model->tiles().isEmpty());
+    }
+
+    void lateDataIsCapturedWithinTheTimeout_data()
+    {
+        QTest::addColumn<double>("dataAfter"); // seconds after the copy
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("soon") << 0.5 << true;
+        QTest::newRow("just within 2 s of the first failed read") << 2.3 << true;
+        QTest::newRow("after the copy was given up") << 3.0 << false;
+    }
+
+    void lateDataIsCapturedWithinTheTimeout()
+    {
+        QFETCH(double, dataAfter);
+        QFETCH(bool, captured);
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+
+        // The copy lands just after a tick; the first failed read is one tick later.
+        board.scheduler.advance(0.05);
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(PasteboardType::string); // promised, not there yet
+        const qint64 count = board.pasteboard.changeCount();
+        board.scheduler.advance(dataAfter);
+        board.pasteboard.provideLater(PasteboardType::string, QByteArrayLiteral("late text"));
+        board.tick(3);
+
+        QCOMPARE(board.texts(), captured ? QStringList{QStringLiteral("late text")} : QStringList{});
+        QCOMPARE(board.model->lastChangeCount, count);
+        QVERIFY(!board.model->unresolvedChangeCount);
+    }
+
+    void whitespaceOnlyCopyIsGivenUp()
+    {
+        Board board;
+        startWatching(*board.model);
+        board.copyText(QStringLiteral(" \n\t "));
+        board.tick(2);
+        QVERIFY(board.pending());
+        board.tick(6);
+        QVERIFY(!board.pending());
+        QVERIFY(board.model->tiles().isEmpty());
+    }
+
+    void aNewCopyReplacesAPendingOneAndRestartsTheTimeout()
+    {
+        Board board;
+        startWatching(*board.model);
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(PasteboardType::string);
+        board.tick(4); // 1.6 s unreadable
+
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(PasteboardType::string);
+        board.tick(4); // 1.6 s for the new copy: 3.2 s after the first, still within its own 2 s
+        board.pasteboard.provideLater(PasteboardType::string, QByteArrayLiteral("second"));
+        board.tick();
+        QCOMPARE(board.texts(), QStringList{QStringLiteral("second")});
+    }
+
+    void aTileThatCannotBeMadeIsRetriedUntilItCanBe()
+    {
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+        // Nothing can be written under blobs/ while a plain file stands in its place.
+        const QString blobs = board.dir.path() + QStringLiteral("/blobs");
+        {
+            QFile blocker(blobs);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(PasteboardType::png, pngBytes());
+        board.tick(10); // far beyond the timeout for unreadable copies
+        QVERIFY(board.model->tiles().isEmpty());
+        QVERIFY(board.pending());
+        QCOMPARE(board.model->unresolvedChangeCount, board.pasteboard.changeCount());
+
+        QVERIFY(QFile::remove(blobs));
+        board.tick();
+        QCOMPARE(board.model->tiles().size(), 1);
+        QVERIFY(board.model->tiles().first().content.isImage());
+        QVERIFY(!board.pending());
+    }
+
+    void aCopyOfATileRefreshesIt()
+    {
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+        board.copyText(QStringLiteral("one"));
+        board.tick();
+        board.copyText(QStringLiteral("two"));
+        board.tick();
+        board.copyText(QStringLiteral("one"));
+        board.tick();
+        QCOMPARE(board.texts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QVERIFY(QFile::exists(boardDocumentPath(board.dir.path())));
+    }
+
+    void theWatcherStopsWithItsModel()
+    {
+        Board board;
+        startWatching(*board.model);
+        board.model.reset();
+        QCOMPARE(board.scheduler.repeatingCount(), 0);
+        QCOMPARE(board.workspace.observerCount(), 0);
+        board.copyText(QStringLiteral("after the model"));
+        board.workspace.activate(editor);
+        board.tick(3);
+    }
+};
+
+QTEST_MAIN(PasteboardWatcherTest)
+#include "test_pasteboard_watcher.moc"
