@@ -1,10 +1,11 @@
 #include "board/storage/BoardDocument.h"
 
-#include <QStringEncoder>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <simdjson.h>
 
@@ -44,86 +45,119 @@ std::optional<QUuid> parseCanonicalId(std::string_view text)
 
 namespace {
 
-// Index of the first byte that JSON requires to be escaped ('"', '\\', control characters), or
-// size. Texts of several megabytes pass through here, hence the vector loop.
-qsizetype findEscape(const char *p, qsizetype size)
-{
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i lastControl = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-        if (const int mask = _mm_movemask_epi8(hit))
-            return i + __builtin_ctz(unsigned(mask));
-    }
-#endif
-    for (; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c == '"' || c == '\\' || c < 0x20)
-            return i;
-    }
-    return size;
-}
-
-void appendEscaped(QByteArray &out, const char *p, qsizetype size)
+// Writes one UTF-16 unit (or surrogate pair) as escaped UTF-8; returns the units consumed.
+qsizetype encodeUnit(const char16_t *src, qsizetype left, char *&dst)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    qsizetype i = 0;
-    while (i < size) {
-        const qsizetype clean = findEscape(p + i, size - i);
-        out.append(p + i, clean);
-        i += clean;
-        if (i >= size)
-            break;
-        const auto c = static_cast<unsigned char>(p[i++]);
+    const char16_t c = src[0];
+    if (c < 0x80) {
         switch (c) {
         case '"':
-            out.append("\\\"", 2);
+            *dst++ = '\\';
+            *dst++ = '"';
             break;
         case '\\':
-            out.append("\\\\", 2);
+            *dst++ = '\\';
+            *dst++ = '\\';
             break;
         case '\b':
-            out.append("\\b", 2);
+            *dst++ = '\\';
+            *dst++ = 'b';
             break;
         case '\f':
-            out.append("\\f", 2);
+            *dst++ = '\\';
+            *dst++ = 'f';
             break;
         case '\n':
-            out.append("\\n", 2);
+            *dst++ = '\\';
+            *dst++ = 'n';
             break;
         case '\r':
-            out.append("\\r", 2);
+            *dst++ = '\\';
+            *dst++ = 'r';
             break;
         case '\t':
-            out.append("\\t", 2);
+            *dst++ = '\\';
+            *dst++ = 't';
             break;
-        default: {
-            const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            out.append(u, 6);
+        default:
+            if (c < 0x20) {
+                const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                std::memcpy(dst, u, 6);
+                dst += 6;
+            } else {
+                *dst++ = char(c);
+            }
         }
-        }
+        return 1;
     }
+    if (c < 0x800) {
+        *dst++ = char(0xC0 | (c >> 6));
+        *dst++ = char(0x80 | (c & 0x3F));
+        return 1;
+    }
+    if (QChar::isHighSurrogate(c) && left > 1 && QChar::isLowSurrogate(src[1])) {
+        const char32_t u = QChar::surrogateToUcs4(c, src[1]);
+        *dst++ = char(0xF0 | (u >> 18));
+        *dst++ = char(0x80 | ((u >> 12) & 0x3F));
+        *dst++ = char(0x80 | ((u >> 6) & 0x3F));
+        *dst++ = char(0x80 | (u & 0x3F));
+        return 2;
+    }
+    // A lone surrogate has no UTF-8 form: U+FFFD, as Qt's own conversion writes.
+    const char16_t unit = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+    *dst++ = char(0xE0 | (unit >> 12));
+    *dst++ = char(0x80 | ((unit >> 6) & 0x3F));
+    *dst++ = char(0x80 | (unit & 0x3F));
+    return 1;
 }
 
+// UTF-16 to escaped UTF-8 in one pass. Texts of several megabytes pass through here; runs of
+// printable ASCII are narrowed eight units at a time.
 void appendString(QByteArray &out, QStringView text)
 {
     out.append('"');
-    const qsizetype start = out.size();
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    out.resize(start + encoder.requiredSpace(text.size()));
-    char *end = encoder.appendToBuffer(out.data() + start, text);
-    out.resize(end - out.constData());
-    const qsizetype escapeAt = findEscape(out.constData() + start, out.size() - start);
-    if (start + escapeAt != out.size()) {
-        const QByteArray tail = out.sliced(start + escapeAt);
-        out.resize(start + escapeAt);
-        appendEscaped(out, tail.constData(), tail.size());
+    const char16_t *src = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype pos = out.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype chunk = std::min<qsizetype>(size - i, 16384);
+        // Room for the worst case, six bytes per unit (\u00XX).
+        const qsizetype need = pos + chunk * 6 + 8;
+        if (out.size() < need)
+            out.resize(std::max(need, out.size() + out.size() / 2));
+        char *dst = out.data() + pos;
+        const qsizetype end = i + chunk;
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi16(0x20);
+        const __m128i printableSpan = _mm_set1_epi16(0x5F);
+        const __m128i quote = _mm_set1_epi16('"');
+        const __m128i backslash = _mm_set1_epi16('\\');
+        const __m128i zero = _mm_setzero_si128();
+#endif
+        while (i < end) {
+#if defined(__SSE2__)
+            if (i + 8 <= end) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+                // In 0x20...0x7F: v - 0x20 does not exceed 0x5F (units below 0x20 wrap around).
+                const __m128i outside = _mm_subs_epu16(_mm_sub_epi16(v, space), printableSpan);
+                const __m128i plain =
+                    _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
+                                     _mm_cmpeq_epi16(outside, zero));
+                if (_mm_movemask_epi8(plain) == 0xFFFF) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(v, v));
+                    dst += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+#endif
+            i += encodeUnit(src + i, size - i, dst);
+        }
+        pos = dst - out.constData();
     }
+    out.resize(pos);
     out.append('"');
 }
 
@@ -352,12 +386,46 @@ bool readInt(const element &value, qint64 &out)
     }
 }
 
+// The parser has validated the UTF-8 already. Blocks of ASCII are widened sixteen bytes at a
+// time; the rest goes through Qt's decoder, which keeps its state across blocks.
+QString stringFromUtf8(std::string_view text)
+{
+    const char *src = text.data();
+    const qsizetype size = qsizetype(text.size());
+    QString out(size, Qt::Uninitialized);
+    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    auto *const begin = dst;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype block = std::min<qsizetype>(size - i, 16);
+#if defined(__SSE2__)
+        if (block == 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
+                dst += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        dst = reinterpret_cast<char16_t *>(
+            decoder.appendToBuffer(reinterpret_cast<QChar *>(dst), QByteArrayView(src + i, block)));
+        i += block;
+    }
+    out.resize(dst - begin);
+    return out;
+}
+
 bool readString(const element &value, QString &out)
 {
     std::string_view text;
     if (value.get_string().get(text) != simdjson::SUCCESS)
         return false;
-    out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    out = stringFromUtf8(text);
     return true;
 }
 

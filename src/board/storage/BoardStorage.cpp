@@ -18,6 +18,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tesserine {
 
@@ -79,44 +80,76 @@ bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
     return true;
 }
 
-// What makes two contents the same copy, computed once per tile so that the load clean-up
-// normalises each text once instead of once per comparison.
+// What makes two contents the same copy, computed once per tile: the load clean-up then
+// normalises each text at most once and compares only contents of equal kind and length, instead
+// of normalising and comparing every pair (texts can be megabytes long).
 struct DuplicateKey {
     TileContent::Kind kind = TileContent::Kind::plain;
-    QString text;
-    QByteArray bytes;
-    QStringList paths;
+    QString normalized; // set for plain text that is not ASCII
+    QStringView text;   // the trimmed plain text, or normalized
+    const QByteArray *bytes = nullptr;
+    const QStringList *paths = nullptr;
 
-    bool operator==(const DuplicateKey &) const = default;
+    qsizetype length() const
+    {
+        switch (kind) {
+        case TileContent::Kind::plain:
+            return text.size();
+        case TileContent::Kind::rich:
+        case TileContent::Kind::image:
+            return bytes->size();
+        case TileContent::Kind::files:
+            return paths->size();
+        }
+        return 0;
+    }
+
+    bool operator==(const DuplicateKey &other) const
+    {
+        if (kind != other.kind)
+            return false;
+        switch (kind) {
+        case TileContent::Kind::plain:
+            return text == other.text;
+        case TileContent::Kind::rich:
+        case TileContent::Kind::image:
+            return *bytes == *other.bytes;
+        case TileContent::Kind::files:
+            return *paths == *other.paths;
+        }
+        return false;
+    }
 };
 
+// The key views into content, which must outlive it.
 DuplicateKey duplicateKey(const TileContent &content)
 {
     DuplicateKey key;
     key.kind = content.kind();
     switch (content.kind()) {
     case TileContent::Kind::plain: {
-        // The same normal form sameContent compares; ASCII text is already in it.
-        const QString trimmed = trimmedWhitespaceAndNewlines(content.asPlain()->text);
-        key.text = QtPrivate::isAscii(trimmed) ? trimmed : trimmed.normalized(QString::NormalizationForm_D);
+        // The normal form sameContent compares: ASCII is already in it, anything else may
+        // decompose (even to ASCII), so it is normalised.
+        const QStringView trimmed = QStringView(content.asPlain()->text).trimmed();
+        if (QtPrivate::isAscii(trimmed)) {
+            key.text = trimmed;
+        } else {
+            key.normalized = trimmed.toString().normalized(QString::NormalizationForm_D);
+            key.text = key.normalized;
+        }
         break;
     }
     case TileContent::Kind::rich:
-        key.bytes = content.asRich()->data;
+        key.bytes = &content.asRich()->data;
         break;
     case TileContent::Kind::image:
-        key.bytes = content.asImage()->data;
+        key.bytes = &content.asImage()->data;
         break;
     case TileContent::Kind::files:
-        key.paths = content.asFiles()->paths;
+        key.paths = &content.asFiles()->paths;
         break;
     }
     return key;
-}
-
-size_t qHash(const DuplicateKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, int(key.kind), key.text, key.bytes, key.paths);
 }
 
 } // namespace
@@ -274,30 +307,37 @@ void sortArchive(QList<Tile> &archive)
 
 bool removeDuplicateTiles(BoardModel &model)
 {
-    QSet<DuplicateKey> keptContents;
+    // Keys view into the model's current lists, which stay untouched until the end.
+    const QList<Tile> &boardTiles = model.tiles();
+    const QList<Tile> &archivedTiles = model.archive();
+    std::vector<DuplicateKey> keys; // std::vector: keys hold views into themselves
+    keys.reserve(size_t(boardTiles.size() + archivedTiles.size()));
+    QHash<QPair<int, qsizetype>, QList<qsizetype>> keptByKindAndLength;
     QSet<QUuid> keptIds;
+    QList<Tile> kept[2];
     QList<Tile> removed;
-    auto filter = [&](const QList<Tile> &tiles) {
-        QList<Tile> kept;
-        kept.reserve(tiles.size());
-        for (const Tile &tile : tiles) {
-            DuplicateKey key = duplicateKey(tile.content);
-            if (keptContents.contains(key)) {
+    const QList<Tile> *lists[2] = {&boardTiles, &archivedTiles};
+    for (int which = 0; which < 2; ++which) {
+        for (const Tile &tile : *lists[which]) {
+            keys.push_back(duplicateKey(tile.content));
+            const DuplicateKey &key = keys.back();
+            QList<qsizetype> &candidates = keptByKindAndLength[qMakePair(int(key.kind), key.length())];
+            const bool duplicate = std::any_of(candidates.cbegin(), candidates.cend(),
+                                               [&](qsizetype index) { return keys[size_t(index)] == key; });
+            if (duplicate) {
                 removed.append(tile);
             } else {
-                keptContents.insert(std::move(key));
+                candidates.append(qsizetype(keys.size() - 1));
                 keptIds.insert(tile.id);
-                kept.append(tile);
+                kept[which].append(tile);
             }
         }
-        return kept;
-    };
-    QList<Tile> tiles = filter(model.tiles());
-    QList<Tile> archive = filter(model.archive());
+    }
     if (removed.isEmpty())
         return false;
-    model.setTiles(std::move(tiles));
-    model.setArchive(std::move(archive));
+    keys.clear();
+    model.setTiles(std::move(kept[0]));
+    model.setArchive(std::move(kept[1]));
     for (const Tile &tile : removed) {
         // A document may repeat an id; the files then still belong to the tile that stays.
         if (!keptIds.contains(tile.id))

@@ -439,6 +439,42 @@ private slots:
         QCOMPARE(again.model->tiles(), loaded.model->tiles());
     }
 
+    void duplicateRuleMatchesSameContent_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::newRow("surrounding whitespace") << QStringList{"a b", "\n a b \t"} << QList<int>{0};
+        QTest::newRow("case differs") << QStringList{"Text", "text"} << QList<int>{0, 1};
+        QTest::newRow("composed and decomposed")
+            << QStringList{QString::fromUtf16(u"caf\u00e9"), QString::fromUtf16(u"cafe\u0301")} << QList<int>{0};
+        QTest::newRow("decomposes to ASCII") << QStringList{"K;", QString::fromUtf16(u"\u212a\u037e")} << QList<int>{0};
+        QTest::newRow("same length, other text") << QStringList{"abc", "abd", "abc "} << QList<int>{0, 1};
+        QTest::newRow("empty and blank") << QStringList{"", "  \n"} << QList<int>{0};
+    }
+
+    void duplicateRuleMatchesSameContent()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, kept);
+        Board board(m_dir);
+        QList<Tile> tiles;
+        for (const QString &text : texts)
+            tiles.append(makeTile(TileContent::plain(text), 1));
+        board.model->setTiles(tiles);
+        removeDuplicateTiles(*board.model);
+        QList<Tile> expected;
+        for (int index : kept)
+            expected.append(tiles[index]);
+        QCOMPARE(board.model->tiles(), expected);
+        // The same verdicts as the rule used when capturing.
+        for (int i = 0; i < texts.size(); ++i) {
+            for (int j = 0; j < i; ++j) {
+                if (sameContent(tiles[j].content, tiles[i].content))
+                    QVERIFY(!kept.contains(i));
+            }
+        }
+    }
+
     // A hand-edited document may give two records the same id; the copy that goes must not take
     // the files of the one that stays.
     void duplicateWithARepeatedIdKeepsTheSharedFile()

@@ -1,0 +1,178 @@
+// Times saving and loading the board document against the bare file operations on the same
+// bytes, and prints the figures next to their budgets.
+//   (a) 48 unpinned + 6 pinned + 60 archived small text tiles
+//   (b) the same with ten of the unpinned tiles holding 5 MB of text each
+#include "board/model/BoardModel.h"
+#include "board/storage/AtomicFile.h"
+#include "board/storage/BoardStorage.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+using namespace tesserine;
+
+namespace {
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QString text(int bytes, int seed)
+{
+    // Prose-like ASCII with a line break about every 70 characters (breaks need escaping).
+    static const char words[] = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
+    QString out;
+    out.reserve(bytes);
+    int column = 0;
+    for (int i = seed; out.size() < bytes; ++i) {
+        const char c = words[i % (sizeof words - 1)];
+        if (column++ > 70 && c == ' ') {
+            out.append(QLatin1Char('\n'));
+            column = 0;
+        } else {
+            out.append(QLatin1Char(c));
+        }
+    }
+    return out;
+}
+
+Tile textTile(const QString &content, int index, bool pinned)
+{
+    Tile tile;
+    tile.id = QUuid::createUuid();
+    tile.createdAt = Date{790000000.0 + index * 13.37};
+    tile.centerX = 0.01 * (index % 97) + 0.000123;
+    tile.centerY = 0.02 * (index % 43) + 0.000456;
+    tile.zRank = index + 1;
+    tile.sourceAppName = QStringLiteral("Text Editor");
+    tile.sourceBundleIdentifier = QStringLiteral("org.gnome.TextEditor");
+    tile.pinned = pinned;
+    tile.width = 220;
+    tile.height = 140;
+    tile.content = TileContent::plain(content);
+    return tile;
+}
+
+void fillBoard(BoardModel &model, bool large)
+{
+    QList<Tile> tiles;
+    for (int i = 0; i < 48; ++i) {
+        const bool big = large && i < 10;
+        tiles.append(textTile(big ? text(5 * 1024 * 1024, i) : text(120 + i, i), i, false));
+    }
+    for (int i = 0; i < 6; ++i)
+        tiles.append(textTile(text(90 + i, 100 + i), 100 + i, true));
+    QList<Tile> archive;
+    for (int i = 0; i < 60; ++i)
+        archive.append(textTile(text(100 + i, 200 + i), 200 + i, false));
+    model.setTiles(tiles);
+    model.setArchive(archive);
+    model.setColorOrder({"org.gnome.TextEditor"});
+    model.setArchiveCenter(0.9, 0.85);
+    model.setArchiveZRank(300);
+}
+
+// The bare operations the budgets compare with.
+void writeFsyncRename(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray temporary = QFile::encodeName(path + ".plain");
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n <= 0)
+            break;
+        p += n;
+        left -= n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temporary.constData(), QFile::encodeName(path).constData());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray bytes;
+    bytes.resize(::lseek(fd, 0, SEEK_END));
+    ::lseek(fd, 0, SEEK_SET);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/bench_storage-XXXXXX"));
+    std::printf("board document benchmark (medians; files in %s)\n", qPrintable(root.path()));
+
+    // "a" or "b" as the argument runs one board only.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    for (const bool large : {false, true}) {
+        if ((large && only == QLatin1String("a")) || (!large && only == QLatin1String("b")))
+            continue;
+        const QString dir = root.path() + (large ? "/b" : "/a");
+        BoardEnvironment environment;
+        environment.boardDirectory = dir;
+        BoardModel model(environment);
+        fillBoard(model, large);
+        const int runs = large ? 9 : 101;
+        const QString document = boardDocumentPath(dir);
+        saveBoard(model);
+        const QByteArray bytes = readBytes(document);
+
+        const double save = medianMs(runs, [&] { saveBoard(model); });
+        const double bare = medianMs(runs, [&] { writeFsyncRename(dir + "/bare.json", bytes); });
+        setFileWriteCallsForTesting({nullptr, [](int) { return 0; }});
+        const double saveNoSync = medianMs(runs, [&] { saveBoard(model); });
+        setFileWriteCallsForTesting({});
+        const double read = medianMs(runs, [&] { (void)readBytes(document); });
+        const double load = medianMs(runs, [&] {
+            BoardModel fresh(environment);
+            loadBoard(fresh);
+            if (fresh.tiles().size() != 54 || fresh.archive().size() != 60)
+                std::abort();
+        });
+
+        const char *name = large ? "(b)" : "(a)";
+        std::printf("\nboard %s: %lld bytes of JSON\n", name, static_cast<long long>(bytes.size()));
+        std::printf("  save                         %9.3f ms\n", save);
+        std::printf("  save without fsync           %9.3f ms\n", saveNoSync);
+        std::printf("  write+fsync+rename same bytes %8.3f ms\n", bare);
+        std::printf("  load                         %9.3f ms\n", load);
+        std::printf("  read same bytes              %9.3f ms\n", read);
+        if (!large) {
+            std::printf("  save - (write+fsync+rename)  %9.3f ms   budget <= 2 ms plus the fsync\n", save - bare);
+        } else {
+            std::printf("  save / (write+fsync+rename)  %9.2f x    budget <= 1.5 x\n", save / bare);
+            std::printf("  load / read                  %9.2f x    budget <= 2 x\n", load / read);
+        }
+    }
+    return 0;
+}
