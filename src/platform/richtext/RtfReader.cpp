@@ -406,6 +406,8 @@ public:
           m_document(std::make_unique<SandboxedDocument>()), m_cursor(m_document.get())
     {
         m_document->setUndoRedoEnabled(false);
+        // Inside an edit block the cursor does not lay out text after every insertion.
+        m_cursor.beginEditBlock();
     }
 
     std::unique_ptr<QTextDocument> run();
@@ -459,6 +461,8 @@ private:
 
     std::map<int, std::unique_ptr<CodePageDecoder>> m_decoders;
     int m_decoderCodePage = -1;
+    int m_decoderFont = -1;
+    int m_decoderDocumentCodePage = -1;
     CodePageDecoder *m_decoder = nullptr;
     QByteArray m_bytes;
 
@@ -504,6 +508,7 @@ std::unique_ptr<QTextDocument> Parser::run()
     }
     flushRun();
     applyBlockAlignment();
+    m_cursor.endEditBlock();
     m_document->setUndoRedoEnabled(true);
     return std::move(m_document);
 }
@@ -927,6 +932,10 @@ int Parser::currentCodePage() const
 
 CodePageDecoder &Parser::decoder()
 {
+    if (m_decoder && m_decoderFont == m_state.format.font && m_decoderDocumentCodePage == m_documentCodePage)
+        return *m_decoder;
+    m_decoderFont = m_state.format.font;
+    m_decoderDocumentCodePage = m_documentCodePage;
     int codePage = currentCodePage();
     if (codePage == m_decoderCodePage && m_decoder)
         return *m_decoder;
@@ -1012,6 +1021,7 @@ void Parser::handleWord(std::string_view word, bool hasParam, int param)
                 m_fonts[param] = Font{};
         } else if (info.kind == Kw::FontCharset || info.kind == Kw::FontCodePage) {
             auto it = m_fonts.find(m_fontEntry);
+            m_decoder = nullptr;
             if (it != m_fonts.end())
                 it->second.codePage = info.kind == Kw::FontCharset ? codePageForCharset(param) : std::max(param, 0);
         }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -89,15 +90,29 @@ void appendEscaped(QByteArray &out, QStringView text)
 {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c >= 0x20 && c < 0x80) {
-            if (c == u'\\' || c == u'{' || c == u'}')
-                out.append('\\');
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != u'\\' && p[j] != u'{' && p[j] != u'}')
+            ++j;
+        if (j > i) {
+            const qsizetype start = out.size();
+            out.resize(start + (j - i));
+            char *dst = out.data() + start;
+            for (qsizetype k = i; k < j; ++k)
+                *dst++ = static_cast<char>(p[k]);
+            i = j;
+            if (i >= n)
+                break;
+        }
+        const char16_t c = p[i++];
+        switch (c) {
+        case u'\\':
+        case u'{':
+        case u'}':
+            out.append('\\');
             out.append(static_cast<char>(c));
             continue;
-        }
-        switch (c) {
         case u'\t':
             out.append("\\tab ");
             continue;
@@ -156,6 +171,13 @@ private:
     void writeBlock(const QTextBlock &block);
     void writeFragment(const QTextFragment &fragment);
     void writeImage(const QTextImageFormat &format);
+    struct RunStyle {
+        QByteArray words; // the control words that set this format up, empty for none
+        QString href;
+        bool image = false;
+    };
+    const RunStyle &styleOf(const QTextFragment &fragment);
+    RunStyle makeStyle(const QTextCharFormat &format) const;
     void openLink(const QString &href);
     void closeLink();
 
@@ -166,6 +188,7 @@ private:
     QStringList m_fontNames;
     QHash<QRgb, int> m_colors;
     QList<QColor> m_colorList;
+    QHash<int, RunStyle> m_styles;
     QString m_openLink;
     bool m_linkOpen = false;
     int m_alignment = 0;
@@ -210,8 +233,13 @@ QByteArray Writer::write()
 
 void Writer::collectTables()
 {
+    QSet<int> seen;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const int index = it.fragment().charFormatIndex();
+            if (seen.contains(index))
+                continue;
+            seen.insert(index);
             const QTextCharFormat format = it.fragment().charFormat();
             const QString family = fontFamilyOf(format);
             if (!family.isEmpty() && !m_fonts.contains(family)) {
@@ -274,12 +302,22 @@ void Writer::closeLink()
     m_openLink.clear();
 }
 
-void Writer::writeFragment(const QTextFragment &fragment)
+const Writer::RunStyle &Writer::styleOf(const QTextFragment &fragment)
 {
-    const QTextCharFormat format = fragment.charFormat();
-    openLink(format.isAnchor() ? format.anchorHref() : QString());
+    // Documents share a handful of formats among many fragments: work each out once.
+    const int index = fragment.charFormatIndex();
+    auto it = m_styles.constFind(index);
+    if (it == m_styles.constEnd())
+        it = m_styles.insert(index, makeStyle(fragment.charFormat()));
+    return it.value();
+}
 
-    QByteArray words;
+Writer::RunStyle Writer::makeStyle(const QTextCharFormat &format) const
+{
+    RunStyle style;
+    style.href = format.isAnchor() ? format.anchorHref() : QString();
+    style.image = format.isImageFormat();
+    QByteArray &words = style.words;
     const QString family = fontFamilyOf(format);
     if (!family.isEmpty())
         appendWord(words, "\\f", m_fonts.value(family));
@@ -330,13 +368,21 @@ void Writer::writeFragment(const QTextFragment &fragment)
     if (const auto color = brushColor(format, QTextFormat::BackgroundBrush))
         appendWord(words, "\\cb", m_colors.value(color->rgb() & 0xFFFFFF));
 
+    return style;
+}
+
+void Writer::writeFragment(const QTextFragment &fragment)
+{
+    const RunStyle &style = styleOf(fragment);
+    openLink(style.href);
+    const QByteArray &words = style.words;
     if (!words.isEmpty()) {
         m_out.append('{');
         m_out.append(words);
         m_out.append(' ');
     }
-    if (format.isImageFormat()) {
-        const QTextImageFormat image = format.toImageFormat();
+    if (style.image) {
+        const QTextImageFormat image = fragment.charFormat().toImageFormat();
         for (int i = 0; i < fragment.length(); ++i)
             writeImage(image);
     } else {
