@@ -1,0 +1,295 @@
+// The watcher's two budgets on a private X server, with the real X11 pasteboard and workspace:
+//   idle:    CPU time of the whole process while nothing is copied, as a share of one core;
+//   latency: from starting `xclip` with a text to the tile being saved, p50 and p95.
+// Usage: bench_watcher [--idle-seconds N] [--copies N]   (defaults: 300 s, 100 copies)
+// Needs Xvfb, openbox, xterm, xdotool and xclip.
+#include "board/capture/PasteboardWatcher.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
+#include "platform/Clock.h"
+#include "platform/FileUserDefaults.h"
+#include "platform/MainScheduler.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Workspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tesserine;
+
+namespace {
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void spin(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs until done() or the timeout; true when done.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+struct Desktop {
+    QList<QProcess *> processes;
+    QString display;
+
+    ~Desktop()
+    {
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            (*it)->terminate();
+            if (!(*it)->waitForFinished(2000))
+                (*it)->kill();
+            (*it)->waitForFinished(1000);
+            delete *it;
+        }
+    }
+
+    QProcess *start(const QString &program, const QStringList &arguments)
+    {
+        auto *process = new QProcess;
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(program, arguments);
+        processes.append(process);
+        return process->waitForStarted(5000) ? process : nullptr;
+    }
+
+    bool startServer()
+    {
+        for (int n = 140; n < 240; ++n) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            display = QStringLiteral(":%1").arg(n);
+            if (!start(QStringLiteral("Xvfb"),
+                       {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")}))
+                return false;
+            QElapsedTimer timer;
+            timer.start();
+            while (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && timer.elapsed() < 10000)
+                QThread::msleep(20);
+            qputenv("DISPLAY", display.toUtf8());
+            return timer.elapsed() < 10000;
+        }
+        return false;
+    }
+};
+
+QMap<QString, double> &wakeups()
+{
+    static QMap<QString, double> w;
+    return w;
+}
+
+// CPU seconds per thread (by name and id), to tell the poll from the pasteboard's worker.
+QMap<QString, double> threadCpuSeconds()
+{
+    QMap<QString, double> result;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        QString name = QString::fromUtf8(comm.readAll().trimmed()) + QLatin1Char('/') + task;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &l : status.readAll().split('\n'))
+                if (l.startsWith("voluntary_ctxt_switches:"))
+                    wakeups()[name] = l.mid(24).trimmed().toDouble();
+        }
+        result[name] = (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+    }
+    return result;
+}
+
+double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return 0;
+    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int idleSeconds = 300;
+    int copies = 100;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--idle-seconds") == 0)
+            idleSeconds = std::max(1, atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "--copies") == 0)
+            copies = std::max(1, atoi(argv[++i]));
+    }
+
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+
+    Desktop desktop;
+    if (!desktop.startServer()) {
+        std::fprintf(stderr, "bench_watcher: Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    desktop.start(QStringLiteral("openbox"), {});
+    spin(500);
+    desktop.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep 100000")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"),
+                       QStringLiteral("XTerm"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+
+    FileUserDefaults defaults;
+    BoardPreferences preferences(defaults);
+    X11Pasteboard pasteboard;
+    X11Workspace workspace;
+    QtMainScheduler scheduler;
+    SystemClock clock;
+    if (!pasteboard.isConnected() || !workspace.isConnected()) {
+        std::fprintf(stderr, "bench_watcher: no X connection\n");
+        return 1;
+    }
+    BoardEnvironment env;
+    env.pasteboard = &pasteboard;
+    env.workspace = &workspace;
+    env.defaults = &defaults;
+    env.scheduler = &scheduler;
+    env.clock = &clock;
+    env.preferences = &preferences;
+    env.boardDirectory = defaultBoardDirectory();
+    BoardModel model(env);
+    model.setBoardSize(QSizeF(1280, 800));
+    attachBoardOperations(model);
+    loadBoard(model);
+
+    // --- floor: a bare timer at the poll interval, before the watcher starts ----------------
+    // What any 0.4 s wake-up of this process costs on this machine, so the watcher's own share
+    // can be told apart from it.
+    {
+        const int floorSeconds = std::min(idleSeconds, 60);
+        const double before = processCpuSeconds();
+        QElapsedTimer floorWall;
+        floorWall.start();
+        {
+            const auto bare = scheduler.repeat(pollInterval, [] {});
+            spin(floorSeconds * 1000);
+        }
+        std::printf("floor: a bare %.1f s timer alone for %d s: %.4f %% of one core\n", pollInterval, floorSeconds,
+                    100.0 * (processCpuSeconds() - before) / (double(floorWall.nsecsElapsed()) / 1e9));
+    }
+
+    startWatching(model);
+    spin(1000); // settle: first polls, identity and desktop-entry caches
+
+    // --- idle -----------------------------------------------------------------------------
+    const QMap<QString, double> threadsBefore = threadCpuSeconds();
+    const QMap<QString, double> wakeupsBefore = wakeups();
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    spin(idleSeconds * 1000);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    std::printf("idle: %.1f s wall, %.4f s CPU, %.4f %% of one core (budget 0.05 %%)\n", wallSeconds, cpu,
+                100.0 * cpu / wallSeconds);
+    const QMap<QString, double> threadsAfter = threadCpuSeconds();
+    for (auto it = threadsAfter.begin(); it != threadsAfter.end(); ++it) {
+        const double used = it.value() - threadsBefore.value(it.key());
+        std::printf("  thread %s: %.3f s, %.1f wakeups/s\n", qPrintable(it.key()), used,
+                    (wakeups().value(it.key()) - wakeupsBefore.value(it.key())) / wallSeconds);
+    }
+    std::fflush(stdout);
+
+    // --- one idle poll, in isolation ----------------------------------------------------------
+    {
+        constexpr int polls = 2000;
+        const double before = processCpuSeconds();
+        for (int i = 0; i < polls; ++i)
+            pollPasteboard(model);
+        std::printf("one idle poll: %.1f us CPU\n", (processCpuSeconds() - before) * 1e6 / polls);
+        std::fflush(stdout);
+    }
+
+    // --- copy -> saved latency ------------------------------------------------------------
+    QList<double> latencies;
+    const QString document = boardDocumentPath(env.boardDirectory);
+    for (int i = 0; i < copies; ++i) {
+        // Copies land at random phases of the poll interval.
+        spin(int(QRandomGenerator::global()->bounded(400)) + 50);
+        const QString text = QStringLiteral("bench copy %1").arg(i);
+        QElapsedTimer timer;
+        timer.start();
+        auto *xclip = new QProcess(&app);
+        QObject::connect(xclip, &QProcess::finished, xclip, &QObject::deleteLater);
+        xclip->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        xclip->write(text.toUtf8());
+        xclip->closeWriteChannel();
+        // addTile saves before it returns, so a tile seen here is a tile on disk.
+        const bool saved = spinUntil(
+            [&] {
+                return !model.tiles().isEmpty() && model.tiles().first().content.asPlain() &&
+                       model.tiles().first().content.asPlain()->text == text;
+            },
+            10000);
+        if (!saved) {
+            std::fprintf(stderr, "bench_watcher: copy %d was not captured\n", i);
+            continue;
+        }
+        latencies.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const bool onDisk = QFileInfo::exists(document);
+    std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms (poll floor ~200 / ~380 ms)%s\n",
+                static_cast<long long>(latencies.size()), percentile(latencies, 0.5), percentile(latencies, 0.95),
+                latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
+                onDisk ? "" : " [board.json missing]");
+    return latencies.size() == copies ? 0 : 1;
+}
