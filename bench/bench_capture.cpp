@@ -2,6 +2,7 @@
 // the X11 pasteboard's worker delivers it), with the peak resident memory of each capture.
 #include "board/capture/ContentCapture.h"
 #include "platform/fake/FakePasteboard.h"
+#include "platform/richtext/RichText.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -155,6 +156,26 @@ int main(int argc, char **argv)
         text.truncate(5 * 1024 * 1024);
         pasteboard.offerString(text);
         measure("text 5 MB", pasteboard, 11);
+    }
+    {
+        // An HTML-only copy is presented as RTF converted on the caller's thread.
+        QString html = QStringLiteral("<html><body>");
+        while (html.size() < 1024 * 1024)
+            html += QStringLiteral("<p>Some <b>bold</b>, <i>italic</i> and <a href=\"https://example.org\">linked</a> "
+                                   "text in a paragraph of a web page.</p>\n");
+        html += QStringLiteral("</body></html>");
+        std::vector<double> times;
+        PeakSampler sampler;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QByteArray rtf = rtfFromHtml(html);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const double peak = sampler.stop();
+        std::sort(times.begin(), times.end());
+        std::printf("%-34s median %10.3f ms  min %10.3f ms  peak +%7.1f MiB  (5 runs)\n", "HTML 1 MB to RTF", times[2],
+                    times.front(), peak);
     }
     {
         FakePasteboard pasteboard;

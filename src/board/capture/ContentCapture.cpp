@@ -270,7 +270,9 @@ std::optional<QImage> loadImage(const QByteArray &data)
 
 std::optional<QImage> loadPdfImage(const QByteArray &data)
 {
-    if (data.isEmpty())
+    // QtPdf leaks on every document it fails to parse; keep what is plainly not a whole PDF
+    // (no header, or cut off before its end marker) away from it.
+    if (!data.left(1024).contains("%PDF-") || !data.right(1024).contains("%%EOF"))
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(data);

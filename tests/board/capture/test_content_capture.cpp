@@ -388,6 +388,8 @@ void ContentCaptureTest::pdfPageIsWhiteUnderneath()
     QCOMPARE(page->pixelColor(5, 5), QColor(Qt::white));
     QCOMPARE(page->pixelColor(125, 125), QColor(Qt::black));
     QVERIFY(!loadPdfImage("%PDF-1.4 truncated"));
+    QVERIFY(!loadPdfImage(pdf().left(400)));
+    QVERIFY(!loadPdfImage("not a pdf %%EOF"));
 }
 
 void ContentCaptureTest::pixelSizes_data()

@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace tesserine;
 using namespace tesserine::test;
@@ -73,6 +78,27 @@ bool settle(const X11Pasteboard &pasteboard, int timeoutMs = 10000)
     return !pasteboard.isFetching();
 }
 
+xcb_atom_t intern(xcb_connection_t *connection, const QByteArray &name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+QByteArray windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t atom)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+    if (!reply)
+        return {};
+    const QByteArray bytes(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    std::free(reply);
+    return bytes;
+}
+
 } // namespace
 
 class X11PasteboardEndToEnd : public QObject {
@@ -87,6 +113,7 @@ private slots:
     void ownWritesReadBackWithXclip_data();
     void ownWritesReadBackWithXclip();
     void ownWriteCountsOnceAndForeignCopyTakesOver();
+    void ownWriteServesMultiple();
     void contentPresentAtStartIsNoChange();
 };
 
@@ -335,6 +362,62 @@ void X11PasteboardEndToEnd::ownWriteCountsOnceAndForeignCopyTakesOver()
     QVERIFY(session.offerWithXclip("theirs"));
     QTRY_VERIFY(pasteboard.changeCount() != afterWrite);
     QTRY_COMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("theirs"));
+}
+
+void X11PasteboardEndToEnd::ownWriteServesMultiple()
+{
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    pasteboard.clearContents();
+    pasteboard.setString(QStringLiteral("several at once"), PasteboardType::string);
+
+    // A requestor asking for two targets and one that is not offered in one MULTIPLE request.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(connection));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t pairsProperty = intern(connection, "TEST_PAIRS");
+    const xcb_atom_t first = intern(connection, "TEST_ONE");
+    const xcb_atom_t second = intern(connection, "TEST_TWO");
+    const xcb_atom_t third = intern(connection, "TEST_THREE");
+    const xcb_atom_t pairs[6] = {intern(connection, "UTF8_STRING"),
+                                 first,
+                                 intern(connection, "text/plain"),
+                                 second,
+                                 intern(connection, "application/x-not-offered"),
+                                 third};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, pairsProperty, intern(connection, "ATOM_PAIR"), 32,
+                        6, pairs);
+    xcb_convert_selection(connection, window, intern(connection, "CLIPBOARD"), intern(connection, "MULTIPLE"),
+                          pairsProperty, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+
+    xcb_atom_t answered = XCB_NONE;
+    bool notified = false;
+    QDeadlineTimer deadline(5000);
+    while (!notified && !deadline.hasExpired()) {
+        if (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                answered = reinterpret_cast<xcb_selection_notify_event_t *>(event)->property;
+                notified = true;
+            }
+            std::free(event);
+        } else {
+            QThread::msleep(5);
+        }
+    }
+    QVERIFY(notified);
+    QCOMPARE(answered, pairsProperty);
+    QCOMPARE(windowProperty(connection, window, first), QByteArray("several at once"));
+    QCOMPARE(windowProperty(connection, window, second), QByteArray("several at once"));
+    const QByteArray result = windowProperty(connection, window, pairsProperty);
+    QCOMPARE(result.size(), qsizetype(sizeof pairs));
+    // The target it cannot serve is answered with a None property.
+    QCOMPARE(reinterpret_cast<const xcb_atom_t *>(result.constData())[5], xcb_atom_t(XCB_NONE));
+    xcb_disconnect(connection);
 }
 
 void X11PasteboardEndToEnd::contentPresentAtStartIsNoChange()
