@@ -175,6 +175,10 @@ private slots:
             << greenPlateWithGlyph() << SlotsByKey{{other, green}} << QStringList{} << qint64(green);
         QTest::newRow("colourful bonus beats a larger white share")
             << whiteAndBlueStripes() << SlotsByKey{} << QStringList{} << qint64(blue);
+        QImage halves = solid(fillOf(blue));
+        QPainter(&halves).fillRect(0, 0, 32, 64, fillOf(coral));
+        QTest::newRow("two colours split evenly: the lower slot on equal scores")
+            << halves << SlotsByKey{} << QStringList{} << qint64(blue);
         QTest::newRow("no icon: first free slot")
             << QImage() << SlotsByKey{{other, azure}} << QStringList{other} << qint64(1);
         QTest::newRow("no icon on an empty board") << QImage() << SlotsByKey{} << QStringList{} << qint64(azure);
