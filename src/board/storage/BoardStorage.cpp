@@ -1,6 +1,9 @@
 #include "board/storage/BoardStorage.h"
 
+#include "board/geometry/BoardPlacement.h"
+#include "board/model/AppColorSlots.h"
 #include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
 #include "board/storage/AtomicFile.h"
 #include "platform/Clock.h"
 
@@ -358,9 +361,14 @@ void setAsideDamagedBoard(BoardModel &model, const QString &documentPath)
     model.setCanSave(true);
 }
 
+BoardLoadSteps defaultBoardLoadSteps()
+{
+    return {rebuildAppColorSlots, applyTileLimitChange, placeArchiveAtDefaultCorner};
+}
+
 BoardLoadSteps &boardLoadSteps()
 {
-    static BoardLoadSteps steps;
+    static BoardLoadSteps steps = defaultBoardLoadSteps();
     return steps;
 }
 

@@ -64,13 +64,15 @@ void sortArchive(QList<Tile> &archive);
 // file) and allows saving again.
 void setAsideDamagedBoard(BoardModel &model, const QString &documentPath);
 
-// The steps of loading that belong to the colour-slot, tile-limit and geometry code. Each is
-// called once the document has been read; an unset step is skipped.
+// The steps of loading that belong to the colour-slot, tile-limit and geometry code, run in this
+// order once the document has been read. They are the real operations unless a test replaces
+// them; an unset step is skipped.
 struct BoardLoadSteps {
     std::function<void(BoardModel &)> rebuildAppColorSlots;
     std::function<void(BoardModel &)> applyTileLimitChange;
     std::function<void(BoardModel &)> placeArchiveAtDefaultCorner;
 };
+BoardLoadSteps defaultBoardLoadSteps();
 BoardLoadSteps &boardLoadSteps();
 
 } // namespace tesserine

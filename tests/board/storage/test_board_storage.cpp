@@ -149,13 +149,14 @@ private slots:
         m_dir = m_root.path() + QStringLiteral("/") + QString::number(QRandomGenerator::global()->generate()) +
                 QStringLiteral("/Tesserine");
         setFileWriteCallsForTesting({});
+        // Storage on its own; loadRunsTheBoardOperations checks the real steps.
         boardLoadSteps() = {};
     }
 
     void cleanup()
     {
         setFileWriteCallsForTesting({});
-        boardLoadSteps() = {};
+        boardLoadSteps() = defaultBoardLoadSteps();
     }
 
     void defaultBoardDirectoryFollowsXdgDataHome()
@@ -648,6 +649,39 @@ private slots:
         deleteBlobs(model, id);
         QVERIFY(entries(m_dir + "/blobs").isEmpty());
         deleteBlobs(model, id); // nothing left: no error
+    }
+
+    // The tile limit, colour slots and archive corner are re-checked after reading, and what
+    // they change is saved.
+    void loadRunsTheBoardOperations()
+    {
+        boardLoadSteps() = defaultBoardLoadSteps();
+        Board board(m_dir);
+        QList<Tile> tiles;
+        for (int i = 0; i < 70; ++i) {
+            Tile tile = makeTile(TileContent::plain(QString::number(i)), 1000 - i, i + 1);
+            tile.sourceBundleIdentifier = QStringLiteral("org.example.Editor");
+            tiles.append(tile);
+        }
+        board.model->setTiles(tiles);
+        board.model->setColorOrder({"org.example.Editor"});
+        QVERIFY(saveBoard(*board.model));
+
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        const qsizetype onBoard = loaded.model->tiles().size();
+        QVERIFY(onBoard < 70);
+        QCOMPARE(onBoard + loaded.model->archive().size(), 70);
+        QCOMPARE(loaded.model->tiles(), tiles.mid(0, onBoard));
+        QVERIFY(loaded.model->appColorSlots().contains("org.example.Editor"));
+        QVERIFY(loaded.model->archiveCenterX() && loaded.model->archiveCenterY());
+
+        Board again(m_dir);
+        boardLoadSteps() = {};
+        loadBoard(*again.model);
+        QCOMPARE(again.model->tiles().size(), onBoard);
+        QCOMPARE(again.model->archive(), loaded.model->archive());
+        QCOMPARE(again.model->archiveCenterX(), loaded.model->archiveCenterX());
     }
 
     void loadCallsTheRemainingStepsInOrder()
