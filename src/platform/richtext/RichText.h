@@ -10,8 +10,7 @@
 // Images inside documents are QTextImageFormat characters whose name is the URL of an
 // ImageResource (a QImage) on the same document; the encoded bytes they were read from are kept
 // as a UserResource under that URL with the fragment "encoded", so that writing them back does not
-// re-encode them. Use
-// copyImageResources when moving text into another document.
+// re-encode them. Use copyImageResources when moving text into another document.
 //
 // Every function is safe on arbitrary input: malformed bytes give nullptr or a best-effort
 // document, never a crash, hang or unbounded allocation.
