@@ -1,5 +1,6 @@
 #include "app/LaunchSteps.h"
 
+#include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/storage/BoardStorage.h"
@@ -31,7 +32,7 @@ void loadBoardDocument(BoardModel &model)
 
 void startPasteboardWatcher(BoardModel &model)
 {
-    Q_UNUSED(model);
+    startWatching(model);
 }
 
 void ensureSettingsOpener()

@@ -22,11 +22,18 @@
 #include "platform/x11/X11Workspace.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTimer>
 
 namespace tesserine {
+
+// "tesserine.launch.info=true" reports when the board's first frame is on screen, on the
+// monotonic clock, so a launcher can measure start-up time.
+Q_LOGGING_CATEGORY(lcLaunch, "tesserine.launch", QtWarningMsg)
 
 // The real services the board works with, made only once Tesserine is known to be installed.
 struct AppServices {
@@ -129,6 +136,17 @@ void TesserineApp::finishLaunching()
     if (!m_appDelegate->board())
         return;
     installQuitShortcut();
+    if (lcLaunch().isInfoEnabled()) {
+        // Runs on the render thread, right after the swap.
+        connect(
+            m_appDelegate->board()->window(), &QQuickWindow::frameSwapped, this,
+            [] {
+                QElapsedTimer clock;
+                clock.start();
+                qCInfo(lcLaunch, "first frame at %lld ms", clock.msecsSinceReference());
+            },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
     m_tray = std::make_unique<AppTray>();
     connect(m_tray.get(), &AppTray::showBoardRequested, m_appDelegate.get(),
             &TesserineAppDelegate::handleActivationRequest);

@@ -5,6 +5,17 @@
 
 namespace tesserine {
 
+namespace {
+
+// The tray icon is a window docked into the desktop's panel; it stays while the rest hides.
+bool belongsToTheDesktop(const QWindow *window)
+{
+    return (window->flags() & Qt::BypassWindowManagerHint) ||
+           window->objectName().startsWith(QLatin1String("QSystemTrayIconSys"));
+}
+
+} // namespace
+
 void ApplicationShell::hideApplication()
 {
     if (m_hidden)
@@ -12,7 +23,7 @@ void ApplicationShell::hideApplication()
     emit willHide();
     m_hiddenWindows.clear();
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible()) {
+        if (window->isVisible() && !belongsToTheDesktop(window)) {
             m_hiddenWindows.append(window);
             window->hide();
         }
@@ -60,7 +71,7 @@ QList<QWindow *> ApplicationShell::visibleWindows() const
 {
     QList<QWindow *> result;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible())
+        if (window->isVisible() && !belongsToTheDesktop(window))
             result.append(window);
     }
     return result;

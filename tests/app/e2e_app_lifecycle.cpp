@@ -1,0 +1,308 @@
+// The installed application under Xvfb + openbox, with a private HOME and D-Bus session: start,
+// hide and show, resize, quit, and the install-location alert.
+#include "app/InstallLocation.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Session.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+QStringList lines(const QByteArray &text)
+{
+    QStringList result;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            result.append(QString::fromUtf8(line.trimmed()));
+    }
+    return result;
+}
+
+} // namespace
+
+class AppLifecycleEndToEnd : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppLifecycleEndToEnd(IsolatedHome &home) : m_home(home) {}
+
+private:
+    IsolatedHome &m_home;
+    std::unique_ptr<QTemporaryDir> m_prefix;
+    bool m_createdApplicationsFolder = false;
+    QString m_applicationsFolder;
+    QString m_binary;
+    qint64 m_busPid = 0;
+    QProcess *m_app = nullptr;
+    QString m_window;
+
+    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
+    QString defaultsFile() const { return m_home.configHome() + QStringLiteral("/Tesserine/user-defaults.json"); }
+
+    QStringList visibleWindowsOf(qint64 pid) const
+    {
+        return lines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                              QString::number(pid)})
+                         .out);
+    }
+    // The first visible window of pid, waiting up to timeoutMs; empty when none appeared.
+    QString waitForWindowOf(qint64 pid, int timeoutMs = 15000) const
+    {
+        QString window;
+        waitUntil(
+            [&] {
+                const QStringList windows = visibleWindowsOf(pid);
+                window = windows.isEmpty() ? QString() : windows.first();
+                return !window.isEmpty();
+            },
+            timeoutMs);
+        return window;
+    }
+    bool isViewable(const QString &window) const
+    {
+        return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("IsViewable");
+    }
+    bool isActive(const QString &window) const
+    {
+        const ToolResult active = xdotool({QStringLiteral("getactivewindow")});
+        return active.ok() && QString::fromUtf8(active.out.trimmed()) == window;
+    }
+    QRect geometry(const QString &window) const
+    {
+        const ToolResult result = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        QHash<QString, int> values;
+        for (const QString &line : lines(result.out)) {
+            const auto parts = line.split(QLatin1Char('='));
+            if (parts.size() == 2)
+                values.insert(parts[0], parts[1].toInt());
+        }
+        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                     values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+    }
+    // xdotool sequence of mouse steps from one point to another with the button down.
+    void drag(QPoint from, QPoint delta)
+    {
+        QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                              QStringLiteral("sleep"),     QStringLiteral("0.1"),     QStringLiteral("mousedown"),
+                              QStringLiteral("1")};
+        for (int step = 1; step <= 5; ++step) {
+            const QPoint p = from + delta * step / 5;
+            arguments << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
+                      << QStringLiteral("sleep") << QStringLiteral("0.05");
+        }
+        arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+        QVERIFY(xdotool(arguments, 10000).ok());
+    }
+    void launchAgainAndWaitForTheBoard()
+    {
+        const ToolResult second = runTool(m_binary, {}, {}, 15000);
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY(waitUntil([&] { return isViewable(m_window); }));
+        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("QT_QPA_PLATFORM");
+        // A session bus of this test's own.
+        const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
+                                       {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                        QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
+                                       {}, 10000);
+        const QStringList busLines = lines(bus.out);
+        QVERIFY2(busLines.size() >= 2, bus.err.constData());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].toUtf8());
+        m_busPid = busLines[1].toLongLong();
+        const QString runtime = m_home.path() + QStringLiteral("/run");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+
+        // Installed the way a user installs it: under the account's own Applications folder, which
+        // the location check finds through the user database, not through $HOME.
+        m_applicationsFolder = userHomeDirectory() + QStringLiteral("/Applications");
+        if (!QFileInfo::exists(m_applicationsFolder)) {
+            QVERIFY(QDir().mkpath(m_applicationsFolder));
+            m_createdApplicationsFolder = true;
+        }
+        m_prefix = std::make_unique<QTemporaryDir>(m_applicationsFolder + QStringLiteral("/tesserine-e2e-XXXXXX"));
+        QVERIFY(m_prefix->isValid());
+        const ToolResult install = runTool(QStringLiteral("cmake"),
+                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
+                                            QStringLiteral("--prefix"), m_prefix->path()},
+                                           {}, 60000);
+        QVERIFY2(install.ok(), install.err.constData());
+        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        QVERIFY(QFileInfo(m_binary).isExecutable());
+        QVERIFY(QFileInfo::exists(m_prefix->path() +
+                                  QStringLiteral("/share/applications/app.tesserine.Tesserine.desktop")));
+
+        m_app = new QProcess(this);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(m_binary, {});
+        QVERIFY(m_app->waitForStarted(5000));
+        m_window = waitForWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
+    }
+
+    void startsAsABorderlessWindowOverTheAvailableArea()
+    {
+        const ToolResult display = xdotool({QStringLiteral("getdisplaygeometry")});
+        const QStringList size = QString::fromUtf8(display.out.trimmed()).split(QLatin1Char(' '));
+        QCOMPARE(size.size(), 2);
+        QVERIFY(waitUntil([&] { return geometry(m_window) == QRect(0, 0, size[0].toInt(), size[1].toInt()); }));
+        const QByteArray extents = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_FRAME_EXTENTS")}).out;
+        QVERIFY2(extents.contains("= 0, 0, 0, 0"), extents.constData());
+        const QByteArray desktop = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_DESKTOP")}).out;
+        QVERIFY2(desktop.contains("4294967295"), desktop.constData());
+    }
+
+    void aClickOnTheEmptyBoardHidesIt()
+    {
+        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("500"),
+                         QStringLiteral("click"), QStringLiteral("1")})
+                    .ok());
+        QVERIFY(waitUntil([&] { return !isViewable(m_window); }, 3000));
+        QCOMPARE(m_app->state(), QProcess::Running);
+    }
+
+    void aSecondLaunchShowsItAgain()
+    {
+        launchAgainAndWaitForTheBoard();
+        QCOMPARE(m_app->state(), QProcess::Running);
+    }
+
+    void ctrlWHidesIt()
+    {
+        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+w")}).ok());
+        QTest::qWait(300);
+        QVERIFY(isViewable(m_window));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")}).ok());
+        QVERIFY(waitUntil([&] { return !isViewable(m_window); }, 3000));
+        launchAgainAndWaitForTheBoard();
+    }
+
+    void draggingTheCornerResizesWithTheTopLeftFixedAndSavesTheFrame()
+    {
+        const QRect full = geometry(m_window);
+        // Make room first, then grow by 100 x 50.
+        drag(full.bottomRight(), QPoint(-400, -300));
+        QVERIFY(waitUntil([&] { return geometry(m_window).size() == full.size() - QSize(400, 300); }));
+        const QRect before = geometry(m_window);
+        drag(before.bottomRight() - QPoint(1, 1), QPoint(100, 50));
+        QVERIFY(waitUntil([&] { return geometry(m_window).size() == before.size() + QSize(100, 50); }));
+        const QRect after = geometry(m_window);
+        QCOMPARE(after.topLeft(), before.topLeft());
+
+        const QString expected =
+            QStringLiteral("{{%1, %2}, {%3, %4}}").arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height());
+        QVERIFY(waitUntil([&] {
+            QFile file(defaultsFile());
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(expected.toUtf8());
+        }));
+    }
+
+    void quittingLeavesAValidBoardDocument()
+    {
+        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}).ok());
+        QVERIFY(m_app->waitForFinished(10000));
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        QFile file(boardDocument());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(document.object().value(QStringLiteral("version")).toInt(), 1);
+    }
+
+    void aCopyInDownloadsAlertsAndQuitsHavingWrittenNothing()
+    {
+        const QString downloads = m_home.path() + QStringLiteral("/Downloads");
+        QVERIFY(QDir().mkpath(downloads));
+        const QString copy = downloads + QStringLiteral("/tesserine");
+        QVERIFY(QFile::copy(m_binary, copy));
+        const QString freshData = m_home.path() + QStringLiteral("/fresh/data");
+        const QString freshConfig = m_home.path() + QStringLiteral("/fresh/config");
+        QVERIFY(QDir().mkpath(freshData));
+        QVERIFY(QDir().mkpath(freshConfig));
+
+        QProcess alerting;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), freshData);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), freshConfig);
+        alerting.setProcessEnvironment(environment);
+        alerting.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        alerting.start(copy, {});
+        QVERIFY(alerting.waitForStarted(5000));
+        const QString alert = waitForWindowOf(alerting.processId());
+        QVERIFY(!alert.isEmpty());
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert});
+        QVERIFY(waitUntil([&] { return isActive(alert); }));
+        QCOMPARE(alerting.state(), QProcess::Running);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}).ok());
+        QVERIFY(alerting.waitForFinished(10000));
+        QCOMPARE(alerting.exitCode(), 1);
+        QVERIFY(!QFileInfo::exists(freshData + QStringLiteral("/Tesserine")));
+        QVERIFY(!QFileInfo::exists(freshConfig + QStringLiteral("/Tesserine")));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app && m_app->state() != QProcess::NotRunning) {
+            m_app->terminate();
+            if (!m_app->waitForFinished(3000))
+                m_app->kill();
+            m_app->waitForFinished(1000);
+        }
+        if (m_busPid > 0)
+            ::kill(static_cast<pid_t>(m_busPid), SIGTERM);
+        m_prefix.reset();
+        if (m_createdApplicationsFolder)
+            QDir().rmdir(m_applicationsFolder);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    IsolatedHome home;
+    X11Session session;
+    if (!session.isRunning()) {
+        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    AppLifecycleEndToEnd test(home);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "e2e_app_lifecycle.moc"
