@@ -61,6 +61,62 @@ double median(QList<double> values)
     return values.isEmpty() ? 0.0 : values[values.size() / 2];
 }
 
+int measure(const QString &binary, const QString &home, const QString &label,
+            const QList<QPair<QString, QString>> &extraEnvironment)
+{
+    static int series = 0;
+    ++series;
+    int result = 0;
+    QList<double> launches;
+    QList<double> residents;
+    for (int run = 0; run < runs; ++run) {
+        // An empty board every time.
+        const QString data = home + QStringLiteral("/data-%1-%2").arg(series).arg(run);
+        const QString config = home + QStringLiteral("/config-%1-%2").arg(series).arg(run);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tesserine.launch.info=true"));
+        for (const auto &[name, value] : extraEnvironment)
+            environment.insert(name, value);
+        QProcess tesserine;
+        tesserine.setProcessEnvironment(environment);
+        const qint64 started = monotonicMs();
+        tesserine.start(binary, {});
+        QByteArray errors;
+        static const QRegularExpression frame(QStringLiteral(R"(first frame at (\d+) ms)"));
+        QRegularExpressionMatch match;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && tesserine.state() != QProcess::NotRunning) {
+            tesserine.waitForReadyRead(50);
+            errors += tesserine.readAllStandardError();
+            match = frame.match(QString::fromUtf8(errors));
+            if (match.hasMatch())
+                break;
+        }
+        if (!match.hasMatch()) {
+            fprintf(stderr, "bench_launch: no first frame in run %d: %s\n", run, errors.constData());
+            stop(tesserine);
+            result = 1;
+            break;
+        }
+        launches.append(double(match.captured(1).toLongLong() - started));
+        // Settled: the first poll and the deferred start-up work have run.
+        QThread::msleep(1000);
+        residents.append(double(residentKiB(tesserine.processId())) / 1024.0);
+        stop(tesserine);
+    }
+    if (!launches.isEmpty()) {
+        printf("%s: launch to first frame, empty board: median %.0f ms, min %.0f ms, max %.0f ms (%lld runs; "
+               "budget 300 ms)\n",
+               qPrintable(label), median(launches), *std::min_element(launches.begin(), launches.end()),
+               *std::max_element(launches.begin(), launches.end()), qint64(launches.size()));
+        printf("%s: resident memory 1 s after launch: median %.1f MB, max %.1f MB (budget 80 MB)\n", qPrintable(label),
+               median(residents), *std::max_element(residents.begin(), residents.end()));
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,51 +165,11 @@ int main(int argc, char **argv)
                                            QStringLiteral("--prefix"), prefix.path()});
         const QString binary = prefix.path() + QStringLiteral("/bin/tesserine");
 
-        QList<double> launches;
-        QList<double> residents;
-        for (int run = 0; run < runs; ++run) {
-            // An empty board every time.
-            const QString data = home.path() + QStringLiteral("/data-%1").arg(run);
-            const QString config = home.path() + QStringLiteral("/config-%1").arg(run);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tesserine.launch.info=true"));
-            QProcess tesserine;
-            tesserine.setProcessEnvironment(environment);
-            const qint64 started = monotonicMs();
-            tesserine.start(binary, {});
-            QByteArray errors;
-            static const QRegularExpression frame(QStringLiteral(R"(first frame at (\d+) ms)"));
-            QRegularExpressionMatch match;
-            QDeadlineTimer deadline(15000);
-            while (!deadline.hasExpired() && tesserine.state() != QProcess::NotRunning) {
-                tesserine.waitForReadyRead(50);
-                errors += tesserine.readAllStandardError();
-                match = frame.match(QString::fromUtf8(errors));
-                if (match.hasMatch())
-                    break;
-            }
-            if (!match.hasMatch()) {
-                fprintf(stderr, "bench_launch: no first frame in run %d: %s\n", run, errors.constData());
-                stop(tesserine);
-                result = 1;
-                break;
-            }
-            launches.append(double(match.captured(1).toLongLong() - started));
-            // Settled: the first poll and the deferred start-up work have run.
-            QThread::msleep(1000);
-            residents.append(double(residentKiB(tesserine.processId())) / 1024.0);
-            stop(tesserine);
-        }
-        if (!launches.isEmpty()) {
-            printf("launch to first frame, empty board: median %.0f ms, min %.0f ms, max %.0f ms (%lld runs; "
-                   "budget 300 ms)\n",
-                   median(launches), *std::min_element(launches.begin(), launches.end()),
-                   *std::max_element(launches.begin(), launches.end()), qint64(launches.size()));
-            printf("resident memory 1 s after launch: median %.1f MB, max %.1f MB (budget 80 MB)\n", median(residents),
-                   *std::max_element(residents.begin(), residents.end()));
-        }
+        // The default scene graph runs on OpenGL, which on a server without a GPU is Mesa's
+        // llvmpipe; the software scene graph shows what the application itself costs.
+        result |= measure(binary, home.path(), QStringLiteral("OpenGL scene graph"), {});
+        result |= measure(binary, home.path(), QStringLiteral("software scene graph"),
+                          {{QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software")}});
     }
     if (createdApplications)
         QDir().rmdir(applications);
