@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -143,6 +144,20 @@ std::optional<QByteArray> rtfFromHtmlBody(const QByteArray &html)
         return std::nullopt;
     return rtf;
 }
+
+// The order in which capture tries the types; lower first.
+int captureRank(const QString &key)
+{
+    static const QStringList order = {PasteboardType::fileURL, PasteboardType::rtfd,   PasteboardType::rtf,
+                                      PasteboardType::png,     PasteboardType::string, PasteboardType::tiff,
+                                      PasteboardType::pdf};
+    const qsizetype index = order.indexOf(key);
+    return index < 0 ? int(order.size()) : int(index);
+}
+
+// HTML bigger than this is not converted: it would take seconds, and the watcher waits for a
+// copy only two.
+constexpr qsizetype htmlConversionLimit = 1024 * 1024;
 
 bool sequenceBefore(uint32_t a, uint32_t b)
 {
@@ -283,9 +298,9 @@ struct X11Pasteboard::Private {
         QSet<QString> pending;
         QList<QImage> images;
     } foreign;
-    // HTML converted for the current foreign content; only touched on the caller's thread.
-    mutable quint64 convertedGeneration = 0;
-    mutable std::optional<QByteArray> convertedRtf;
+    // Converts HTML-only copies to RTF off both the caller's and the X thread: a web page of a
+    // megabyte takes over a second.
+    QThreadPool converter;
 
     // This process's content while it owns the selection.
     struct Own {
@@ -355,6 +370,8 @@ X11Pasteboard::Private::~Private()
         wake();
         worker.join();
     }
+    converter.clear();
+    converter.waitForDone();
     if (connection) {
         if (requestor != XCB_NONE)
             xcb_destroy_window(connection, requestor);
@@ -448,6 +465,7 @@ bool X11Pasteboard::Private::connect(const QByteArray &displayName)
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     xcb_flush(connection);
 
+    converter.setMaxThreadCount(1);
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0)
         return false;
@@ -623,8 +641,25 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
         QMutexLocker lock(&mutex);
         if (foreign.generation == workerGeneration) {
             foreign.pending.remove(fetch.key);
-            if (data && fetch.key != imageObjectKey)
+            if (fetch.key == htmlKey) {
+                if (data && !data->isEmpty() && data->size() <= htmlConversionLimit) {
+                    const quint64 generation = workerGeneration;
+                    const QByteArray html = *data;
+                    converter.start([this, generation, html] {
+                        std::optional<QByteArray> rtf = rtfFromHtmlBody(html);
+                        QMutexLocker done(&mutex);
+                        if (foreign.generation != generation)
+                            return;
+                        foreign.pending.remove(PasteboardType::rtf);
+                        if (rtf)
+                            foreign.data.insert(PasteboardType::rtf, *rtf);
+                    });
+                } else {
+                    foreign.pending.remove(PasteboardType::rtf);
+                }
+            } else if (data && fetch.key != imageObjectKey) {
                 foreign.data.insert(fetch.key, *data);
+            }
             foreign.images.append(images);
         }
     }
@@ -645,8 +680,12 @@ void X11Pasteboard::Private::targetsArrived(const QByteArray &data)
     QMutexLocker lock(&mutex);
     foreign.targetsKnown = true;
     foreign.types = x11mime::typesForTargets(targets);
-    for (const Fetch &fetch : plan)
+    for (const Fetch &fetch : plan) {
         foreign.pending.insert(fetch.key);
+        // The RTF of an HTML-only copy is there once the HTML is converted.
+        if (fetch.key == htmlKey)
+            foreign.pending.insert(PasteboardType::rtf);
+    }
 }
 
 std::optional<QByteArray> X11Pasteboard::Private::readProperty(xcb_window_t window, xcb_atom_t property,
@@ -921,25 +960,17 @@ std::optional<QByteArray> X11Pasteboard::dataForType(const QString &type) const
             return std::nullopt;
         return *it;
     }
-    const auto it = d->foreign.data.constFind(type);
-    if (it != d->foreign.data.constEnd())
-        return *it;
-    if (type != PasteboardType::rtf || !d->foreign.types.contains(PasteboardType::rtf))
-        return std::nullopt;
-    // An HTML-only copy: its RTF is the converted HTML, made once per content.
-    const auto html = d->foreign.data.constFind(htmlKey);
-    if (html == d->foreign.data.constEnd())
-        return std::nullopt;
-    if (d->convertedGeneration != d->foreign.generation) {
-        const QByteArray body = *html;
-        const quint64 generation = d->foreign.generation;
-        lock.unlock();
-        std::optional<QByteArray> rtf = rtfFromHtmlBody(body);
-        lock.relock();
-        d->convertedGeneration = generation;
-        d->convertedRtf = std::move(rtf);
+    // A flavour capture prefers less is held back while a preferred one is still on its way, so
+    // a copy is never taken in a poorer form only because that form arrived first.
+    const int rank = captureRank(type);
+    for (const QString &pending : std::as_const(d->foreign.pending)) {
+        if (captureRank(pending) < rank)
+            return std::nullopt;
     }
-    return d->convertedRtf;
+    const auto it = d->foreign.data.constFind(type);
+    if (it == d->foreign.data.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 std::optional<QString> X11Pasteboard::stringForType(const QString &type) const

@@ -108,6 +108,7 @@ private slots:
     void readsXclipText();
     void readsHelperOffers_data();
     void readsHelperOffers();
+    void htmlCopyIsNeverTakenAsPlainFirst();
     void ownerThatNeverAnswers();
     void readsThirtyMegabytesOverIncr();
     void ownWritesReadBackWithXclip_data();
@@ -218,6 +219,31 @@ void X11PasteboardEndToEnd::readsHelperOffers()
         QVERIFY(content->isFiles());
         QCOMPARE(content->asFiles()->paths.join(QLatin1Char('|')), text);
     }
+}
+
+void X11PasteboardEndToEnd::htmlCopyIsNeverTakenAsPlainFirst()
+{
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    const qint64 before = pasteboard.changeCount();
+    QString html;
+    for (int i = 0; i < 2000; ++i)
+        html += QStringLiteral("<p>Paragraph <b>%1</b> of a long page.</p>").arg(i);
+    QVERIFY(startOwner(session, {QStringLiteral("--html"), html, QStringLiteral("--text"), QStringLiteral("plain")}));
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+    // Polling as the watcher does: the first content read is the rich one, although the plain
+    // text arrives while the HTML is still being converted.
+    std::optional<TileContent> content;
+    QDeadlineTimer deadline(10000);
+    while (!content && !deadline.hasExpired()) {
+        content = readPasteboardContent(pasteboard, false);
+        if (!content)
+            QTest::qWait(10);
+    }
+    QVERIFY(content);
+    QVERIFY(content->isRich());
+    QVERIFY(content->asRich()->plain.contains(QStringLiteral("Paragraph 1999 of a long page.")));
 }
 
 void X11PasteboardEndToEnd::ownerThatNeverAnswers()
