@@ -34,14 +34,16 @@ std::unique_ptr<QTextDocument> parseRtf(const QByteArray &data, const Attachment
 // added to it; without, they are embedded as \pict.
 QByteArray serializeRtf(const QTextDocument &document, Attachments *attachments);
 
-// The encoded bytes (PNG or JPEG) for an image character's name, and whether they are JPEG.
+// The encoded bytes for an image character's name: the bytes it was read from when they are PNG or
+// JPEG (or, with `anyFormat`, in any format Qt reads), else a PNG encoding of the image.
 struct EncodedImage {
     QByteArray bytes;
+    QByteArray extension; // "png", "jpg", or the format's own name
     bool jpeg = false;
     int pixelWidth = 0;
     int pixelHeight = 0;
 };
-std::optional<EncodedImage> encodedImage(const QTextDocument &document, const QString &name);
+std::optional<EncodedImage> encodedImage(const QTextDocument &document, const QString &name, bool anyFormat = false);
 
 // The flat RTFD container: top-level files by name. Sub-directories and the "." listing are not
 // returned. nullopt when the bytes are not a well-formed container.

@@ -394,7 +394,7 @@ void Writer::writeFragment(const QTextFragment &fragment)
 
 void Writer::writeImage(const QTextImageFormat &format)
 {
-    const auto encoded = encodedImage(m_document, format.name());
+    const auto encoded = encodedImage(m_document, format.name(), m_attachments != nullptr);
     if (!encoded)
         return;
     const qreal width = format.width() > 0 ? format.width() : encoded->pixelWidth;
@@ -402,11 +402,11 @@ void Writer::writeImage(const QTextImageFormat &format)
     const qint64 widthTwips = std::llround(width * 20);
     const qint64 heightTwips = std::llround(height * 20);
     if (m_attachments) {
-        const char *extension = encoded->jpeg ? ".jpg" : ".png";
+        const QString extension = QLatin1Char('.') + QString::fromLatin1(encoded->extension);
         QString name;
         int n = static_cast<int>(m_attachments->size()) + 1;
         do {
-            name = QStringLiteral("image%1").arg(n++) + QLatin1String(extension);
+            name = QStringLiteral("image%1").arg(n++) + extension;
         } while (m_attachments->contains(name));
         m_attachments->insert(name, encoded->bytes);
         m_out.append("{{\\NeXTGraphic ");
@@ -428,7 +428,7 @@ void Writer::writeImage(const QTextImageFormat &format)
 
 } // namespace
 
-std::optional<EncodedImage> encodedImage(const QTextDocument &document, const QString &name)
+std::optional<EncodedImage> encodedImage(const QTextDocument &document, const QString &name, bool anyFormat)
 {
     if (name.isEmpty())
         return std::nullopt;
@@ -447,9 +447,17 @@ std::optional<EncodedImage> encodedImage(const QTextDocument &document, const QS
     QByteArray bytes = kept.typeId() == QMetaType::QByteArray ? kept.toByteArray() : QByteArray();
     if (bytes.isEmpty() && image.typeId() == QMetaType::QByteArray)
         bytes = image.toByteArray();
-    if (isPng(bytes) || isJpeg(bytes)) {
+    QByteArray format;
+    if (!bytes.isEmpty() && !isPng(bytes) && !isJpeg(bytes) && anyFormat) {
+        QBuffer buffer(&bytes);
+        format = QImageReader(&buffer).format();
+    }
+    // Kept bytes go out unchanged: no re-encoding loss, and an attachment in a format that PNG
+    // cannot hold (a size beyond its writer's limits) is not dropped.
+    if (isPng(bytes) || isJpeg(bytes) || !format.isEmpty()) {
         result.bytes = bytes;
         result.jpeg = isJpeg(bytes);
+        result.extension = isPng(bytes) ? QByteArrayLiteral("png") : result.jpeg ? QByteArrayLiteral("jpg") : format;
         QSize size = decoded.size();
         if (size.isEmpty()) {
             QBuffer buffer(&bytes);
@@ -468,6 +476,7 @@ std::optional<EncodedImage> encodedImage(const QTextDocument &document, const QS
     buffer.open(QIODevice::WriteOnly);
     if (!decoded.save(&buffer, "PNG"))
         return std::nullopt;
+    result.extension = QByteArrayLiteral("png");
     result.pixelWidth = decoded.width();
     result.pixelHeight = decoded.height();
     return result;

@@ -203,6 +203,8 @@ private slots:
     void roundTrip();
     void writesPortableRtf();
     void writtenImagesKeepTheirBytes();
+    void rtfdKeepsAttachmentsInOtherFormats_data();
+    void rtfdKeepsAttachmentsInOtherFormats();
     void readsCocoaRtfd();
     void attachmentPlaceholders_data();
     void attachmentPlaceholders();
@@ -263,6 +265,39 @@ void TestRichTextWriter::writtenImagesKeepTheirBytes()
     const auto files = richtext::parseFlatRtfd(writeRtfd(*document));
     QVERIFY(files);
     QCOMPARE(files->value(QStringLiteral("image1.png")), png);
+}
+
+void TestRichTextWriter::rtfdKeepsAttachmentsInOtherFormats_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("bitmap") << QSize(3, 2);
+    // Wider than the PNG writer accepts: re-encoding would lose the image.
+    QTest::newRow("too wide for png") << QSize(1000001, 1);
+}
+
+void TestRichTextWriter::rtfdKeepsAttachmentsInOtherFormats()
+{
+    QFETCH(QSize, size);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "BMP"));
+    richtext::Attachments files;
+    files.insert(QStringLiteral("TXT.rtf"),
+                 QByteArray("{\\rtf1 a{{\\NeXTGraphic pic.bmp \\width40 \\height20}\xac}b}"));
+    files.insert(QStringLiteral("pic.bmp"), bmp);
+    const auto document = readRtfd(richtext::serializeFlatRtfd(files));
+    QVERIFY(document);
+    QCOMPARE(plainRendering(*document), QStringLiteral("a\uFFFCb"));
+    const QByteArray written = writeRtfd(*document);
+    const auto writtenFiles = richtext::parseFlatRtfd(written);
+    QVERIFY(writtenFiles);
+    QCOMPARE(writtenFiles->value(QStringLiteral("image1.bmp")), bmp);
+    const auto again = readRtfd(written);
+    QVERIFY(again);
+    QCOMPARE(describe(*again), describe(*document));
 }
 
 void TestRichTextWriter::readsCocoaRtfd()
