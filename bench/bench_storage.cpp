@@ -129,6 +129,9 @@ QByteArray readBytes(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Reading the document alone: with the default tile limit the re-check after loading would
+    // archive most of these tiles and save again.
+    boardLoadSteps() = {};
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/bench_storage-XXXXXX"));
     std::printf("board document benchmark (medians; files in %s)\n", qPrintable(root.path()));
 
@@ -152,6 +155,21 @@ int main(int argc, char **argv)
         setFileWriteCallsForTesting({nullptr, [](int) { return 0; }});
         const double saveNoSync = medianMs(runs, [&] { saveBoard(model); });
         setFileWriteCallsForTesting({});
+        const double encode = medianMs(runs, [&] {
+            BoardFile file;
+            file.colorOrder = model.colorOrder();
+            file.excludedAppKeys = model.excludedAppKeys();
+            for (const Tile &tile : model.tiles())
+                file.tiles.append(makeRecord(tile));
+            file.archive.emplace();
+            for (const Tile &tile : model.archive())
+                file.archive->append(makeRecord(tile));
+            file.archiveCenterX = model.archiveCenterX();
+            file.archiveCenterY = model.archiveCenterY();
+            file.archiveZRank = model.archiveZRank();
+            if (encodeBoardFile(file)->size() != bytes.size())
+                std::abort();
+        });
         const double read = medianMs(runs, [&] { (void)readBytes(document); });
         const double load = medianMs(runs, [&] {
             BoardModel fresh(environment);
@@ -164,6 +182,7 @@ int main(int argc, char **argv)
         std::printf("\nboard %s: %lld bytes of JSON\n", name, static_cast<long long>(bytes.size()));
         std::printf("  save                         %9.3f ms\n", save);
         std::printf("  save without fsync           %9.3f ms\n", saveNoSync);
+        std::printf("  records + encoding only      %9.3f ms\n", encode);
         std::printf("  write+fsync+rename same bytes %8.3f ms\n", bare);
         std::printf("  load                         %9.3f ms\n", load);
         std::printf("  read same bytes              %9.3f ms\n", read);
