@@ -50,4 +50,9 @@ function(tesserine_add_test name)
   if(ARG_LABEL STREQUAL "unit")
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+  # Leaks inside system libraries are not ours to fix; everything else still fails the test.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=[^ ]*address")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-suppressions.txt:print_suppressions=0")
+  endif()
 endfunction()
