@@ -43,6 +43,7 @@ public:
 // Records the keys that reach the focused item.
 class KeyRecorder final : public QQuickItem {
 public:
+    using QQuickItem::QQuickItem;
     QList<int> keys;
 
 protected:
@@ -319,8 +320,7 @@ private slots:
         QFETCH(bool, editing);
         QFETCH(bool, reachesTheFocusedItem);
         Fixture f;
-        auto *recorder = new KeyRecorder;
-        recorder->setParentItem(f.window().contentItem());
+        auto *recorder = new KeyRecorder(f.window().contentItem());
         recorder->setFocus(true);
         f.controller.showBoard(true);
         QVERIFY(QTest::qWaitForWindowActive(&f.window()));
