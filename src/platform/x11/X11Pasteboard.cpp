@@ -155,9 +155,9 @@ int captureRank(const QString &key)
     return index < 0 ? int(order.size()) : int(index);
 }
 
-// HTML bigger than this is not converted: it would take seconds, and the watcher waits for a
-// copy only two.
-constexpr qsizetype htmlConversionLimit = 1024 * 1024;
+// HTML bigger than this is not converted (the copy keeps its text): a megabyte takes one to two
+// seconds, and the watcher waits for a copy only two, during which poorer flavours are held back.
+constexpr qsizetype htmlConversionLimit = 512 * 1024;
 
 bool sequenceBefore(uint32_t a, uint32_t b)
 {
