@@ -4,6 +4,7 @@
 #include "app/LaunchSteps.h"
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardLinks.h"
+#include "board_window/BoardViewController.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
 #include "platform/MainScheduler.h"
@@ -64,6 +65,8 @@ void TesserineAppDelegate::applicationDidFinishLaunching()
     startPasteboardWatcher(*m_model);
     // 4.
     m_board = std::make_unique<BoardWindowController>(*m_model, m_shell, m_engine);
+    if (m_engine)
+        installBoardView(*m_board, *m_model, *m_engine);
     m_board->showBoard(true);
     // 5.
     ensureSettingsOpener();

@@ -1,0 +1,110 @@
+#include "tile/ThumbnailCache.h"
+
+#include "board/model/BoardModel.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QMutexLocker>
+
+namespace tesserine {
+
+namespace {
+
+qint64 imageCost(const QImage &image)
+{
+    return std::max<qint64>(1, image.sizeInBytes());
+}
+
+bool covers(const QImage &held, QSize bound, QSize full)
+{
+    if (!bound.isValid() || bound.isEmpty())
+        return held.size() == full || !full.isValid();
+    const QSize wanted = full.isValid() ? full.scaled(bound, Qt::KeepAspectRatio).boundedTo(full) : bound;
+    return held.width() >= wanted.width() && held.height() >= wanted.height();
+}
+
+} // namespace
+
+ThumbnailCache::ThumbnailCache(qint64 budgetBytes)
+{
+    m_cache.setMaxCost(budgetBytes);
+}
+
+ThumbnailCache &ThumbnailCache::shared()
+{
+    static ThumbnailCache cache;
+    return cache;
+}
+
+QImage ThumbnailCache::image(const QUuid &id, const QByteArray &data, QSize bound)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const QImage *held = m_cache.object(id); held && covers(*held, bound, full))
+            return *held;
+    }
+    if (full.isValid() && bound.isValid() && !bound.isEmpty()) {
+        const QSize scaled = full.scaled(bound, Qt::KeepAspectRatio).boundedTo(full);
+        if (scaled != full)
+            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
+    }
+    QImage decoded = reader.read();
+    QMutexLocker lock(&m_mutex);
+    ++m_decodes;
+    if (decoded.isNull())
+        return {};
+    const qint64 cost = imageCost(decoded);
+    // Larger than the whole budget: hand it out without keeping it.
+    if (cost <= m_cache.maxCost())
+        m_cache.insert(id, new QImage(decoded), cost);
+    return decoded;
+}
+
+bool ThumbnailCache::contains(const QUuid &id) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cache.contains(id);
+}
+
+void ThumbnailCache::remove(const QUuid &id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cache.remove(id);
+}
+
+void ThumbnailCache::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_cache.clear();
+}
+
+ThumbnailImageProvider::ThumbnailImageProvider(BoardModel &model)
+    : QQuickImageProvider(QQuickImageProvider::Image), m_model(&model)
+{}
+
+QImage ThumbnailImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const QUuid tileId = QUuid::fromString(id.section(QLatin1Char('?'), 0, 0));
+    QByteArray data;
+    if (m_model) {
+        for (const QList<Tile> *list : {&m_model->tiles(), &m_model->archive()}) {
+            for (const Tile &tile : *list) {
+                if (tile.id != tileId)
+                    continue;
+                if (const ImageContent *image = tile.content.asImage())
+                    data = image->data;
+            }
+        }
+    }
+    QImage image = data.isEmpty() ? QImage() : ThumbnailCache::shared().image(tileId, data, requestedSize);
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+} // namespace tesserine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCache>
+#include <QImage>
+#include <QMutex>
+#include <QPointer>
+#include <QQuickImageProvider>
+#include <QSize>
+#include <QUuid>
+
+namespace tesserine {
+
+class BoardModel;
+
+// Decoded tile images keyed by tile id, bounded by a memory budget. Images are decoded straight
+// to the size the card shows (times the device pixel ratio), so a full board of screenshots
+// stays small; a miss, or a request for a larger size than held, decodes again.
+class ThumbnailCache {
+public:
+    static constexpr qint64 defaultBudgetBytes = 64ll * 1024 * 1024;
+
+    explicit ThumbnailCache(qint64 budgetBytes = defaultBudgetBytes);
+
+    // The process-wide cache, shared by the tile views and the archive list.
+    static ThumbnailCache &shared();
+
+    // The image of tile id scaled to fit within bound (keeping its aspect ratio, never enlarged);
+    // a null image when data does not decode. An empty bound means full size.
+    QImage image(const QUuid &id, const QByteArray &data, QSize bound);
+    bool contains(const QUuid &id) const;
+    void remove(const QUuid &id);
+    void clear();
+    qint64 budgetBytes() const { return m_cache.maxCost(); }
+    qint64 usedBytes() const { return m_cache.totalCost(); }
+    int decodeCount() const { return m_decodes; }
+
+private:
+    mutable QMutex m_mutex;
+    QCache<QUuid, QImage> m_cache;
+    int m_decodes = 0;
+};
+
+// "image://tesserine-thumbnail/<tile id>" for the views, served from the shared cache.
+class ThumbnailImageProvider : public QQuickImageProvider {
+public:
+    static inline const QString providerId = QStringLiteral("tesserine-thumbnail");
+
+    explicit ThumbnailImageProvider(BoardModel &model);
+
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+
+private:
+    QPointer<BoardModel> m_model;
+};
+
+} // namespace tesserine

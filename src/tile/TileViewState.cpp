@@ -1,0 +1,392 @@
+#include "tile/TileViewState.h"
+
+#include "board/capture/CopyBack.h"
+#include "board/geometry/BoardGeometry.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board/model/TileListModel.h"
+#include "platform/MainScheduler.h"
+#include "platform/ProcessState.h"
+#include "platform/richtext/RichText.h"
+
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tesserine {
+
+namespace {
+
+QString lastPathComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    if (trimmed == QLatin1String("/"))
+        return trimmed;
+    return QFileInfo(trimmed).fileName();
+}
+
+// Grey, black and white runs carry no colour of their own: they take the ink.
+bool isChromatic(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    const float high = std::max({rgb.redF(), rgb.greenF(), rgb.blueF()});
+    const float low = std::min({rgb.redF(), rgb.greenF(), rgb.blueF()});
+    return high - low > 0.02f;
+}
+
+QColor blended(const QColor &from, const QColor &to, double fraction)
+{
+    if (!from.isValid())
+        return from;
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    const auto mix = [fraction](float x, float y) { return float(x + (y - x) * fraction); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
+                            a.alphaF());
+}
+
+} // namespace
+
+QString fileSummary(const QStringList &paths)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < std::min<qsizetype>(paths.size(), 3); ++i)
+        names.append(lastPathComponent(paths.at(i)));
+    QString summary = names.join(QLatin1Char('\n'));
+    if (paths.size() > 3)
+        summary += QLatin1Char('\n') + qtTrId("tile.filesCount", int(paths.size()));
+    return summary;
+}
+
+QString richDisplayHtml(const QByteArray &data, RichFormat format, const QColor &ink)
+{
+    std::unique_ptr<QTextDocument> document = readRichDocument(data, format == RichFormat::rtfd);
+    if (!document)
+        return {};
+    // Collect first: changing formats merges and splits fragments under a running iterator.
+    struct Run {
+        int position;
+        int length;
+        bool keepColor;
+    };
+    QList<Run> runs;
+    QList<int> shadedBlocks;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QBrush foreground = format.foreground();
+            const bool keep = foreground.style() != Qt::NoBrush && isChromatic(foreground.color());
+            if (!keep || format.hasProperty(QTextFormat::BackgroundBrush))
+                runs.append({fragment.position(), fragment.length(), keep});
+        }
+        if (block.blockFormat().hasProperty(QTextFormat::BackgroundBrush))
+            shadedBlocks.append(block.position());
+    }
+    QTextCursor cursor(document.get());
+    for (const Run &run : runs) {
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        QTextCharFormat format = cursor.charFormat();
+        // The format at a selection is the one before its end; read the run's own.
+        cursor.setPosition(run.position + 1);
+        format = cursor.charFormat();
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        format.clearBackground();
+        if (!run.keepColor)
+            format.setForeground(ink);
+        cursor.setCharFormat(format);
+    }
+    for (int position : shadedBlocks) {
+        QTextBlock block = document->findBlock(position);
+        QTextBlockFormat blockFormat = block.blockFormat();
+        blockFormat.clearBackground();
+        QTextCursor(block).setBlockFormat(blockFormat);
+    }
+    return toHtml(*document);
+}
+
+TileViewState::TileViewState(QObject *parent) : QObject(parent)
+{}
+
+TileViewState::~TileViewState() = default;
+
+void TileViewState::setModel(BoardModel *model)
+{
+    if (m_model == model)
+        return;
+    for (auto *connection : {&m_tilesConnection, &m_slotsConnection, &m_editingConnection})
+        disconnect(*connection);
+    m_model = model;
+    if (m_model) {
+        m_tilesConnection = connect(m_model, &BoardModel::tilesChanged, this, &TileViewState::reloadTile);
+        m_slotsConnection = connect(m_model, &BoardModel::appColorSlotsChanged, this, &TileViewState::reloadTile);
+        m_editingConnection = connect(m_model, &BoardModel::editingTileIDChanged, this, [this] {
+            const bool editing = isEditing();
+            if (editing == m_wasEditing)
+                return;
+            m_wasEditing = editing;
+            if (editing) {
+                ++m_hoverGate->token;
+                setMagnified(false, QStringLiteral("none"), 0);
+            }
+            emit isEditingChanged();
+        });
+    }
+    m_wasEditing = isEditing();
+    emit modelChanged();
+    reloadTile();
+}
+
+QString TileViewState::tileIdString() const
+{
+    return m_tileId.isNull() ? QString() : m_tileId.toString(QUuid::WithoutBraces);
+}
+
+void TileViewState::setTileId(const QUuid &id)
+{
+    if (m_tileId == id)
+        return;
+    m_tileId = id;
+    m_wasEditing = isEditing();
+    emit tileIdChanged();
+    reloadTile();
+}
+
+void TileViewState::setTileIdString(const QString &id)
+{
+    setTileId(QUuid::fromString(id));
+}
+
+void TileViewState::reloadTile()
+{
+    std::optional<Tile> current;
+    if (m_model) {
+        const int index = m_model->tileIndex(m_tileId);
+        if (index >= 0)
+            current = m_model->tiles().at(index);
+    }
+    if (!current && !m_tile)
+        return;
+    // A tile that left the board keeps showing its last state while its view fades out.
+    if (!current)
+        return;
+    const TileColors colors = tileColors(*current, *m_model);
+    if (m_tile && m_tile->content == current->content && m_tile->width == current->width &&
+        m_tile->height == current->height && colors.fill == m_colors.fill && colors.border == m_colors.border &&
+        colors.ink == m_colors.ink)
+        return;
+    m_tile = std::move(current);
+    m_colors = colors;
+    m_richHtml.reset();
+    emit tileChanged();
+}
+
+std::optional<Tile> TileViewState::tile() const
+{
+    return m_tile;
+}
+
+bool TileViewState::isEditing() const
+{
+    return m_model && !m_tileId.isNull() && m_model->editingTileID() == m_tileId;
+}
+
+QString TileViewState::burstId() const
+{
+    return m_burst ? m_burst->id.toString(QUuid::WithoutBraces) : QString();
+}
+
+QSizeF TileViewState::displayedSize() const
+{
+    if (!m_tile) {
+        Tile blank;
+        return tileFrameSize(blank);
+    }
+    return tileFrameSize(*m_tile);
+}
+
+QString TileViewState::kindName() const
+{
+    if (!m_tile)
+        return {};
+    if (const RichContent *rich = m_tile->content.asRich())
+        return richFormatRawValue(rich->format);
+    return TileListModel::kindName(m_tile->content);
+}
+
+QString TileViewState::plainText() const
+{
+    if (!m_tile)
+        return {};
+    if (const PlainContent *plain = m_tile->content.asPlain())
+        return plain->text;
+    if (const RichContent *rich = m_tile->content.asRich())
+        return rich->plain;
+    return {};
+}
+
+QString TileViewState::richHtml() const
+{
+    if (!m_tile)
+        return {};
+    const RichContent *rich = m_tile->content.asRich();
+    if (!rich)
+        return {};
+    if (!m_richHtml)
+        m_richHtml = richDisplayHtml(rich->data, rich->format, m_colors.ink);
+    return *m_richHtml;
+}
+
+QString TileViewState::fileSummaryText() const
+{
+    if (!m_tile)
+        return {};
+    const FilesContent *files = m_tile->content.asFiles();
+    return files ? fileSummary(files->paths) : QString();
+}
+
+QString TileViewState::imageSource() const
+{
+    if (!m_tile || !m_tile->content.asImage())
+        return {};
+    return QStringLiteral("image://tesserine-thumbnail/") + tileIdString();
+}
+
+QColor TileViewState::gradientTop() const
+{
+    return blended(m_colors.fill, Qt::white, 0.22);
+}
+
+QColor TileViewState::gradientBottom() const
+{
+    return blended(m_colors.fill, Qt::black, 0.10);
+}
+
+void TileViewState::setHovering(bool hovering)
+{
+    if (m_hovering == hovering)
+        return;
+    m_hovering = hovering;
+    emit hoveringChanged();
+}
+
+void TileViewState::setMagnified(bool magnified, const QString &animation, double duration)
+{
+    if (m_magnified == magnified)
+        return;
+    m_magnified = magnified;
+    m_magnifyAnimation = animation;
+    m_magnifyDuration = duration;
+    emit magnifiedChanged();
+}
+
+void TileViewState::setBurst(std::optional<CopyBurst> burst)
+{
+    if (m_burst == burst)
+        return;
+    m_burst = std::move(burst);
+    emit burstChanged();
+}
+
+void TileViewState::hoverChanged(bool inside)
+{
+    if (m_interactionLive) {
+        setHovering(inside);
+        return;
+    }
+    ++m_hoverGate->token;
+    if (inside) {
+        setHovering(true);
+        return;
+    }
+    MainScheduler *scheduler = m_model ? m_model->environment().scheduler : nullptr;
+    if (!scheduler)
+        return;
+    const qint64 token = m_hoverGate->token;
+    std::weak_ptr<HoverGate> gate = m_hoverGate;
+    QPointer<TileViewState> weak(this);
+    scheduler->after(hoverExitDelay, [weak, gate, token] {
+        const auto live = gate.lock();
+        if (!weak || !live || live->token != token)
+            return;
+        weak->setHovering(false);
+        // The colour popover and the system colour panel arrive with the colour controls; until
+        // then neither is ever open.
+        weak->setMagnified(false, QStringLiteral("easeOut"), 0.18);
+    });
+}
+
+void TileViewState::copyOnClick()
+{
+    if (!m_model)
+        return;
+    endEditing(*m_model);
+    copyTileToPasteboard(*m_model, m_tileId);
+    setBurst(CopyBurst{});
+    const qint64 pulse = ++m_copyPulse;
+    setMagnified(true, QStringLiteral("spring"), 0.42);
+    if (MainScheduler *scheduler = m_model->environment().scheduler) {
+        QPointer<TileViewState> weak(this);
+        scheduler->after(pulseDuration, [weak, pulse] {
+            if (weak && weak->m_copyPulse == pulse)
+                weak->setMagnified(false, QStringLiteral("easeOut"), 0.25);
+        });
+        scheduler->after(burstLifetime, [weak] {
+            if (weak)
+                weak->setBurst(std::nullopt);
+        });
+    }
+    const BoardPreferences *preferences = m_model->environment().preferences;
+    if (preferences && preferences->hidesAfterCopy())
+        emit hideAfterCopyRequested();
+}
+
+void TileViewState::closeTile()
+{
+    if (m_closing || !m_model)
+        return;
+    endEditing(*m_model);
+    m_closing = true;
+    emit closingChanged();
+    MainScheduler *scheduler = m_model->environment().scheduler;
+    if (!scheduler)
+        return;
+    QPointer<BoardModel> model = m_model;
+    const QUuid id = m_tileId;
+    // The removal does not depend on the view: it may already be gone when the fade ends.
+    scheduler->after(closeDuration, [model, id] {
+        if (model)
+            removeTile(*model, id);
+    });
+}
+
+void TileViewState::press()
+{
+    if (m_model)
+        raiseTile(*m_model, m_tileId);
+}
+
+void TileViewState::pointerPressed()
+{
+    // The click that follows an ignored press is part of the same activation.
+    m_pressIgnored = activationClickPending;
+    if (!m_pressIgnored)
+        press();
+}
+
+void TileViewState::pointerClicked()
+{
+    if (!m_pressIgnored && !activationClickPending)
+        copyOnClick();
+    m_pressIgnored = false;
+}
+
+} // namespace tesserine

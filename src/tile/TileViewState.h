@@ -1,0 +1,161 @@
+#pragma once
+
+#include "board/model/BoardModel.h"
+#include "board/model/Tile.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QStringList>
+#include <QUuid>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+namespace tesserine {
+
+class BoardModel;
+
+// The token the tile view keeps while the check-mark feedback of a copy is shown. Every copy
+// makes a new one, so the view showing it is replaced and its animation starts again.
+struct CopyBurst {
+    QUuid id = QUuid::createUuid();
+    bool operator==(const CopyBurst &other) const { return id == other.id; }
+};
+
+// Hover generation counter, shared by reference with the delayed exit so a stale exit can tell.
+struct HoverGate {
+    qint64 token = 0;
+};
+
+// Text under a files tile: up to three names, one a line, then the count when there are more.
+QString fileSummary(const QStringList &paths);
+// Text shown for a rich tile: the document as HTML, with every uncoloured or grey run painted in
+// the ink and background colours dropped. Empty when the data does not read.
+QString richDisplayHtml(const QByteArray &data, RichFormat format, const QColor &ink);
+
+// The state machine behind one tile view: hovering with its exit delay, the magnified pulse after
+// a copy, the copy feedback token and the close animation. The view binds to the properties and
+// calls the methods; delayed steps run on the model's main queue and check generation counters.
+class TileViewState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tesserine::BoardModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QString tileId READ tileIdString WRITE setTileIdString NOTIFY tileIdChanged)
+    Q_PROPERTY(bool hovering READ hovering NOTIFY hoveringChanged)
+    Q_PROPERTY(bool magnified READ magnified NOTIFY magnifiedChanged)
+    // How the latest change of magnified animates: "spring", "easeOut" or "none".
+    Q_PROPERTY(QString magnifyAnimation READ magnifyAnimation NOTIFY magnifiedChanged)
+    Q_PROPERTY(double magnifyDuration READ magnifyDuration NOTIFY magnifiedChanged)
+    Q_PROPERTY(bool closing READ closing NOTIFY closingChanged)
+    // Empty while no copy feedback is shown.
+    Q_PROPERTY(QString burstId READ burstId NOTIFY burstChanged)
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
+    Q_PROPERTY(QSizeF displayedSize READ displayedSize NOTIFY tileChanged)
+    Q_PROPERTY(QString kindName READ kindName NOTIFY tileChanged)
+    Q_PROPERTY(QString plainText READ plainText NOTIFY tileChanged)
+    Q_PROPERTY(QString richHtml READ richHtml NOTIFY tileChanged)
+    Q_PROPERTY(QString fileSummary READ fileSummaryText NOTIFY tileChanged)
+    Q_PROPERTY(QString imageSource READ imageSource NOTIFY tileChanged)
+    Q_PROPERTY(QColor fillColor READ fillColor NOTIFY tileChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor NOTIFY tileChanged)
+    Q_PROPERTY(QColor inkColor READ inkColor NOTIFY tileChanged)
+    Q_PROPERTY(QColor gradientTop READ gradientTop NOTIFY tileChanged)
+    Q_PROPERTY(QColor gradientBottom READ gradientBottom NOTIFY tileChanged)
+
+public:
+    static constexpr double hoverExitDelay = 0.18;
+    static constexpr double pulseDuration = 0.5;
+    static constexpr double burstLifetime = 1.55;
+    static constexpr double closeDuration = 0.34;
+    static constexpr double magnifiedScale = 1.04;
+
+    explicit TileViewState(QObject *parent = nullptr);
+    ~TileViewState() override;
+
+    BoardModel *model() const { return m_model; }
+    void setModel(BoardModel *model);
+    QUuid tileId() const { return m_tileId; }
+    QString tileIdString() const;
+    void setTileId(const QUuid &id);
+    void setTileIdString(const QString &id);
+
+    bool hovering() const { return m_hovering; }
+    bool magnified() const { return m_magnified; }
+    QString magnifyAnimation() const { return m_magnifyAnimation; }
+    double magnifyDuration() const { return m_magnifyDuration; }
+    bool closing() const { return m_closing; }
+    const std::optional<CopyBurst> &burst() const { return m_burst; }
+    QString burstId() const;
+    bool isEditing() const;
+
+    // The tile as the model holds it now; none once it left the board.
+    std::optional<Tile> tile() const;
+    QSizeF displayedSize() const;
+    QString kindName() const;
+    QString plainText() const;
+    QString richHtml() const;
+    QString fileSummaryText() const;
+    QString imageSource() const;
+    QColor fillColor() const { return m_colors.fill; }
+    QColor borderColor() const { return m_colors.border; }
+    QColor inkColor() const { return m_colors.ink; }
+    QColor gradientTop() const;
+    QColor gradientBottom() const;
+
+    // Drag and resize state that the pointer overlay drives; while either is live, hover changes
+    // apply at once.
+    void setInteractionLive(bool live) { m_interactionLive = live; }
+
+    Q_INVOKABLE void hoverChanged(bool inside);
+    Q_INVOKABLE void copyOnClick();
+    Q_INVOKABLE void closeTile();
+    // A press on the card brings the tile to the front.
+    Q_INVOKABLE void press();
+    // The plain press and click of the card; both ignore the click that activates the app.
+    Q_INVOKABLE void pointerPressed();
+    Q_INVOKABLE void pointerClicked();
+
+signals:
+    void modelChanged();
+    void tileIdChanged();
+    void hoveringChanged();
+    void magnifiedChanged();
+    void closingChanged();
+    void burstChanged();
+    void isEditingChanged();
+    void tileChanged();
+    // A copy asks the board to hide after the delay the board window applies.
+    void hideAfterCopyRequested();
+
+private:
+    void reloadTile();
+    void setHovering(bool hovering);
+    void setMagnified(bool magnified, const QString &animation, double duration);
+    void setBurst(std::optional<CopyBurst> burst);
+
+    QPointer<BoardModel> m_model;
+    QUuid m_tileId;
+    std::optional<Tile> m_tile;
+    TileColors m_colors;
+    mutable std::optional<QString> m_richHtml;
+    bool m_hovering = false;
+    bool m_magnified = false;
+    QString m_magnifyAnimation = QStringLiteral("none");
+    double m_magnifyDuration = 0;
+    bool m_closing = false;
+    bool m_wasEditing = false;
+    bool m_interactionLive = false;
+    bool m_pressIgnored = false;
+    std::optional<CopyBurst> m_burst;
+    std::shared_ptr<HoverGate> m_hoverGate = std::make_shared<HoverGate>();
+    qint64 m_copyPulse = 0;
+    // Delayed steps hold this weakly: a view that went away drops them.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    QMetaObject::Connection m_tilesConnection;
+    QMetaObject::Connection m_slotsConnection;
+    QMetaObject::Connection m_editingConnection;
+};
+
+} // namespace tesserine
