@@ -586,6 +586,9 @@ bool readRecords(const element &value, QList<TileRecord> &out)
 
 std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes, bool padded)
 {
+    // Empty is not JSON; it may also come with a null data pointer the parser must not see.
+    if (bytes.isEmpty())
+        return std::nullopt;
     simdjson::dom::parser parser;
     element root;
     if (parser.parse(reinterpret_cast<const uint8_t *>(bytes.data()), size_t(bytes.size()), !padded).get(root) !=
