@@ -107,6 +107,19 @@ void BM_addTileNewTextOnFullBoard(benchmark::State &state)
 }
 BENCHMARK(BM_addTileNewTextOnFullBoard)->Unit(benchmark::kMicrosecond);
 
+// A click that raises one tile: the list changes in one place, so the comparison that decides
+// whether to notify walks every other tile, twenty of them 20 MB images.
+void BM_raiseTileOnFullBoard(benchmark::State &state)
+{
+    FullBoard board;
+    // Two tiles raised in turn, so every call finds its tile covered and changes the list.
+    const QUuid ids[] = {board.tiles.first().id, board.tiles.last().id};
+    qint64 n = 0;
+    for (auto _ : state)
+        raiseTile(*board.model, ids[n++ % 2]);
+}
+BENCHMARK(BM_raiseTileOnFullBoard)->Unit(benchmark::kMicrosecond);
+
 // A plate with a glyph and soft edges, as theme icons look.
 QImage iconOfSize(int size)
 {

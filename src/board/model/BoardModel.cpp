@@ -1,6 +1,57 @@
 #include "board/model/BoardModel.h"
 
+#include <algorithm>
+
 namespace tesserine {
+
+namespace {
+
+const QByteArray *payloadBytes(const TileContent &content)
+{
+    if (const RichContent *rich = content.asRich())
+        return &rich->data;
+    if (const ImageContent *image = content.asImage())
+        return &image->data;
+    return nullptr;
+}
+
+TileContent withoutPayload(const TileContent &content)
+{
+    if (const RichContent *rich = content.asRich())
+        return RichContent{QByteArray(), rich->plain, rich->format};
+    return ImageContent{};
+}
+
+} // namespace
+
+// A list copied and changed in one place still holds every other tile's image and document
+// bytes, often megabytes each; comparing those byte by byte made every change cost milliseconds.
+bool sameTileValue(const Tile &a, const Tile &b)
+{
+    const QByteArray *bytesA = payloadBytes(a.content);
+    const QByteArray *bytesB = payloadBytes(b.content);
+    if (a.id != b.id || !bytesA || !bytesB || a.content.kind() != b.content.kind() ||
+        bytesA->size() != bytesB->size() || bytesA->constData() != bytesB->constData())
+        return a == b;
+    Tile x = a;
+    Tile y = b;
+    x.content = withoutPayload(a.content);
+    y.content = withoutPayload(b.content);
+    return x == y;
+}
+
+namespace {
+
+bool sameTiles(const QList<Tile> &a, const QList<Tile> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), sameTileValue);
+}
+
+} // namespace
 
 BoardModel::BoardModel(BoardEnvironment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment))
@@ -14,7 +65,7 @@ BoardModel::~BoardModel()
 
 void BoardModel::setTiles(QList<Tile> tiles)
 {
-    if (tiles == m_tiles)
+    if (sameTiles(tiles, m_tiles))
         return;
     m_tiles = std::move(tiles);
     emit tilesChanged();
@@ -23,7 +74,7 @@ void BoardModel::setTiles(QList<Tile> tiles)
 
 void BoardModel::setArchive(QList<Tile> archive)
 {
-    if (archive == m_archive)
+    if (sameTiles(archive, m_archive))
         return;
     m_archive = std::move(archive);
     emit archiveChanged();

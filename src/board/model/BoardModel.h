@@ -181,6 +181,8 @@ private:
 
 // Tile colours with the model's application slots.
 TileColors tileColors(const Tile &tile, const BoardModel &model);
+// Tile equality (as ==) that skips comparing image or document bytes both tiles share.
+bool sameTileValue(const Tile &a, const Tile &b);
 qint64 appColorSlot(const QString &appKey, const BoardModel &model);
 
 } // namespace tesserine

@@ -739,6 +739,29 @@ private slots:
             QVERIFY(!board.hasBlob(tile.id, extension));
     }
 
+    // Views redraw on the list signal; a same-sized image with other bytes is a change, an equal
+    // copy held in another buffer is not.
+    void replacingAnImageNotifiesOnlyForOtherBytes()
+    {
+        Board board;
+        Tile tile = makeValue(QStringLiteral("tile"));
+        const QByteArray red = pngBytes(Qt::red);
+        QByteArray other = red;
+        other[other.size() - 20] = char(other[other.size() - 20] ^ 0x01);
+        tile.content = TileContent::image(red);
+        board.model.setTiles({tile, makeValue(QStringLiteral("other"))});
+        QSignalSpy changed(&board.model, &BoardModel::tilesChanged);
+
+        QList<Tile> equal = board.model.tiles();
+        equal[0].content = TileContent::image(QByteArray(red.constData(), red.size())); // a deep copy
+        board.model.setTiles(equal);
+        QCOMPARE(changed.count(), 0);
+
+        QVERIFY(replaceContent(board.model, tile.id, TileContent::image(other)));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(board.tile(tile.id).content, TileContent::image(other));
+    }
+
     void failedDataFileWriteLeavesTheTileAlone()
     {
         Board board;
