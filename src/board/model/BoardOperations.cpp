@@ -401,9 +401,12 @@ bool replaceContent(BoardModel &model, const QUuid &id, const TileContent &conte
         return false;
     if (!writeContentBlob(model, id, content))
         return false;
-    deleteBlobs(model, id, blobExtension(content));
     updateTile(model, index, [&](Tile &tile) { tile.content = content; });
-    saveBoard(model);
+    // The old data file goes only once the document no longer names it: after a failed save the
+    // document on disk still needs it. Left behind, it goes with the tile's next replacement or
+    // removal.
+    if (saveBoard(model) || !model.canSave())
+        deleteBlobs(model, id, blobExtension(content));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/richtext/RichText.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -774,6 +775,29 @@ private slots:
             QVERIFY(!makeRich(board.model, tile.id));
         }));
         QCOMPARE(board.model.tiles(), QList<Tile>{tile});
+    }
+
+    // A document that cannot be saved still names the old data file, so that file must stay.
+    void failedSaveKeepsTheDataFileTheDocumentNames()
+    {
+        Board board;
+        Tile tile = makeValue(QStringLiteral("tile"));
+        tile.content = TileContent::rich("rtf-bytes", QStringLiteral("styled"), RichFormat::rtf);
+        board.model.setTiles({tile});
+        board.putBlob(tile.id, QStringLiteral("rtf"));
+        QVERIFY(saveBoard(board.model));
+        // Nothing can replace the document once a folder stands in its place.
+        QVERIFY(QFile::remove(board.documentPath()));
+        QVERIFY(QDir().mkpath(board.documentPath()));
+
+        removeFormatting(board.model, tile.id);
+        QVERIFY(board.tile(tile.id).content.isPlain());
+        QVERIFY(board.hasBlob(tile.id, QStringLiteral("rtf")));
+
+        // Once a save goes through, the file is no longer needed and goes with the next change.
+        QVERIFY(QDir(board.documentPath()).removeRecursively());
+        QVERIFY(replaceContent(board.model, tile.id, TileContent::plain(QStringLiteral("again"))));
+        QVERIFY(!board.hasBlob(tile.id, QStringLiteral("rtf")));
     }
 
     void makeRichWritesRtfOfThePlainText_data()
