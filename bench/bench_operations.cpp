@@ -7,6 +7,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/model/TileListModel.h"
 #include "platform/fake/FakeScheduler.h"
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
@@ -119,6 +120,18 @@ void BM_raiseTileOnFullBoard(benchmark::State &state)
         raiseTile(*board.model, ids[n++ % 2]);
 }
 BENCHMARK(BM_raiseTileOnFullBoard)->Unit(benchmark::kMicrosecond);
+
+// The same with the board view's list model following the change, as in the running board.
+void BM_raiseTileOnFullBoardWithListModel(benchmark::State &state)
+{
+    FullBoard board;
+    TileListModel list(*board.model, TileListModel::Source::tiles);
+    const QUuid ids[] = {board.tiles.first().id, board.tiles.last().id};
+    qint64 n = 0;
+    for (auto _ : state)
+        raiseTile(*board.model, ids[n++ % 2]);
+}
+BENCHMARK(BM_raiseTileOnFullBoardWithListModel)->Unit(benchmark::kMicrosecond);
 
 // A plate with a glyph and soft edges, as theme icons look.
 QImage iconOfSize(int size)
