@@ -139,16 +139,16 @@ Item {
                 onHoveredChanged: viewState.hoverChanged(hovered)
             }
 
-            Loader {
-                anchors.fill: parent
-                active: viewState.burstId !== ""
-                sourceComponent: CopyBurstView {
-                    burstId: viewState.burstId
+            // One view per burst id: a new copy replaces the view and restarts its animation.
+            Repeater {
+                model: viewState.burstId !== "" ? [viewState.burstId] : []
+                delegate: CopyBurstView {
+                    required property string modelData
+                    width: card.width
+                    height: card.height
+                    burstId: modelData
                     ink: viewState.inkColor
                 }
-                // A new burst id restarts the animation in a fresh view.
-                property string shownBurst: viewState.burstId
-                onShownBurstChanged: if (active) { active = false; active = viewState.burstId !== "" }
             }
         }
     }

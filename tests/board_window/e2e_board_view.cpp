@@ -1,0 +1,276 @@
+// The installed application under Xvfb + openbox with a private HOME: copies of every kind become
+// tiles, a click copies a tile back with its feedback, and deleting all brings the welcome panel.
+// Screenshots land in <build>/tests/screenshots/ for a person to look at.
+#include "support/TestEnvironment.h"
+#include "support/X11Session.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// The account's own home from the user database: HOME points at the private one.
+QString userHomeDirectory()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? QString::fromLocal8Bit(entry->pw_dir) : QDir::homePath();
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage sample(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    for (int y = 0; y < size.height(); y += 8)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, Qt::white);
+    return image;
+}
+
+} // namespace
+
+class BoardViewEndToEnd : public QObject {
+    Q_OBJECT
+
+public:
+    BoardViewEndToEnd(IsolatedHome &home, X11Session &session) : m_home(home), m_session(session) {}
+
+private:
+    IsolatedHome &m_home;
+    X11Session &m_session;
+    std::unique_ptr<QTemporaryDir> m_prefix;
+    QString m_binary;
+    QProcess *m_app = nullptr;
+    QString m_window;
+    QString m_screenshots;
+    QTemporaryDir m_files;
+
+    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
+    int boardTileCount() const
+    {
+        QFile file(boardDocument());
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray().size();
+    }
+    QString waitForWindowOf(qint64 pid) const
+    {
+        QString window;
+        waitUntil(
+            [&] {
+                const QList<QByteArray> found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--pid"), QString::number(pid)})
+                                                    .out.trimmed()
+                                                    .split('\n');
+                window = QString::fromUtf8(found.first());
+                return !window.isEmpty();
+            },
+            15000);
+        return window;
+    }
+    bool isActive() const
+    {
+        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed()) == m_window;
+    }
+    void showBoard()
+    {
+        QCOMPARE(runTool(m_binary, {}, {}, 15000).exitCode, 0);
+        QVERIFY(waitUntil([&] { return isActive(); }));
+        QTest::qWait(1000);
+    }
+    void screenshot(const QString &name)
+    {
+        const QString path = m_screenshots + QLatin1Char('/') + name;
+        QVERIFY(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
+                    .ok());
+        qInfo("screenshot %s", qPrintable(path));
+    }
+    void click(QPoint point)
+    {
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1")})
+                    .ok());
+    }
+    // Offers data on CLIPBOARD from another client and waits for the board to take it.
+    void copy(const QByteArray &data, const QString &target)
+    {
+        const int before = std::max(0, boardTileCount());
+        QProcess *owner = m_session.offerWithXclip(data, target);
+        QVERIFY(owner);
+        QVERIFY2(waitUntil([&] { return boardTileCount() == before + 1; }, 8000), qPrintable(target));
+        m_session.stopBackground(owner);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("QT_QPA_PLATFORM");
+        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
+        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
+        m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
+        QVERIFY(QDir().mkpath(m_screenshots));
+        const QString runtime = m_home.path() + QStringLiteral("/run");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        // The location check wants an applications folder of the account.
+        const QString applications = userHomeDirectory() + QStringLiteral("/.local");
+        QVERIFY(QDir().mkpath(applications));
+        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-view-XXXXXX"));
+        QVERIFY(m_prefix->isValid());
+        const ToolResult install = runTool(QStringLiteral("cmake"),
+                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
+                                            QStringLiteral("--prefix"), m_prefix->path()},
+                                           {}, 60000);
+        QVERIFY2(install.ok(), install.err.constData());
+        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+
+        m_app = new QProcess(this);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(m_binary, {});
+        QVERIFY(m_app->waitForStarted(5000));
+        m_window = waitForWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
+        QVERIFY(boardTileCount() <= 0);
+        // Copies come from another application in front.
+        QProcess *xterm = m_session.startBackground(QStringLiteral("xterm"),
+                                                    {QStringLiteral("-geometry"), QStringLiteral("40x5+0+0")});
+        QVERIFY(xterm);
+        QVERIFY(waitUntil([&] { return !isActive(); }, 8000));
+    }
+
+    void everyKindOfCopyBecomesATile()
+    {
+        QStringList texts{QStringLiteral("Hello board"), QStringLiteral("Second copy"),
+                          QStringLiteral("A long text that goes on and on, long enough to wrap over several lines "
+                                         "inside a card of the default width on the board.")};
+        QString many;
+        for (int i = 1; i <= 30; ++i)
+            many += QStringLiteral("line %1\n").arg(i);
+        texts << many << QStringLiteral("short") << QStringLiteral("sixth text");
+        for (const QString &text : texts)
+            copy(text.toUtf8(), QStringLiteral("UTF8_STRING"));
+        copy(encoded(sample(QSize(320, 200), QColor(30, 120, 200)), "PNG"), QStringLiteral("image/png"));
+        copy(encoded(sample(QSize(200, 300), QColor(200, 60, 40)), "PNG"), QStringLiteral("image/png"));
+        copy(encoded(sample(QSize(96, 64), QColor(40, 160, 80)), "TIFF"), QStringLiteral("image/tiff"));
+        QFile first(m_files.filePath(QStringLiteral("notes.txt")));
+        QFile second(m_files.filePath(QStringLiteral("budget.ods")));
+        QVERIFY(first.open(QIODevice::WriteOnly) && second.open(QIODevice::WriteOnly));
+        const QByteArray uris = QUrl::fromLocalFile(first.fileName()).toEncoded() + "\r\n" +
+                                QUrl::fromLocalFile(second.fileName()).toEncoded() + "\r\n";
+        copy(uris, QStringLiteral("text/uri-list"));
+        QFile rtf(testDataPath(QStringLiteral("richtext/lo_formatting.rtf")));
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        copy(rtf.readAll(), QStringLiteral("text/rtf"));
+        QCOMPARE(boardTileCount(), 11);
+        showBoard();
+        screenshot(QStringLiteral("board_view_full.png"));
+    }
+
+    void aClickCopiesTheTileBackWithFeedback()
+    {
+        // The first copy lies in the top-left slot under the toolbar.
+        click(QPoint(60, 125));
+        // The screenshot tool takes a moment to start: this lands about 0.3 s after the click.
+        QTest::qWait(150);
+        screenshot(QStringLiteral("board_view_burst.png"));
+        const ToolResult pasted = readClipboard();
+        QVERIFY(pasted.ok());
+        QCOMPARE(QString::fromUtf8(pasted.out), QStringLiteral("Hello board"));
+        QTest::qWait(1500);
+        QCOMPARE(boardTileCount(), 11);
+        // A second copy of the same tile, once the board has settled after its activation.
+        click(QPoint(60, 125));
+        QTest::qWait(150);
+        screenshot(QStringLiteral("board_view_burst_again.png"));
+        QCOMPARE(boardTileCount(), 11);
+    }
+
+    void deleteAllShowsTheWelcomePanel()
+    {
+        if (!isActive())
+            showBoard();
+        const QStringList size =
+            QString::fromUtf8(xdotool({QStringLiteral("getdisplaygeometry")}).out.trimmed()).split(QLatin1Char(' '));
+        QCOMPARE(size.size(), 2);
+        // "Delete all", the toolbar's second button, just left of the board's centre line.
+        click(QPoint(size[0].toInt() / 2 - 40, 32));
+        QVERIFY(waitUntil([&] { return boardTileCount() == 0; }));
+        QTest::qWait(600);
+        screenshot(QStringLiteral("board_view_welcome.png"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app && m_app->state() == QProcess::Running) {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+            if (!m_app->waitForFinished(10000)) {
+                m_app->kill();
+                m_app->waitForFinished(5000);
+            }
+        }
+        m_prefix.reset();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    IsolatedHome home;
+    X11Session session;
+    if (!session.isRunning()) {
+        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    // A session bus of this test's own, for the single-instance service.
+    const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
+                                   {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                    QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
+                                   {}, 10000);
+    const QList<QByteArray> busLines = bus.out.trimmed().split('\n');
+    if (busLines.size() >= 2)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].trimmed());
+    BoardViewEndToEnd test(home, session);
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int result = QTest::qExec(&test, argc, argv);
+    if (busLines.size() >= 2)
+        runTool(QStringLiteral("kill"), {QString::fromUtf8(busLines[1].trimmed())});
+    return result;
+}
+
+#include "e2e_board_view.moc"
