@@ -1,4 +1,5 @@
-// Throughput of the rich text codec on a text-heavy document of about 1 MB.
+// Throughput of the rich text codec on a text-heavy document of about 1 MB; the reader's text-only
+// path has a budget of 50 MB/s.
 #include "platform/richtext/RichText.h"
 
 #include <QGuiApplication>
@@ -77,6 +78,29 @@ void BM_readRtfSparse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 BENCHMARK(BM_readRtfSparse)->Unit(benchmark::kMillisecond);
+
+// The text-only path capture uses, over the same inputs.
+void BM_readRichPlainText(benchmark::State &state)
+{
+    const QByteArray &data = sample();
+    for (auto _ : state) {
+        auto text = readRichPlainText(data, false);
+        benchmark::DoNotOptimize(text->size());
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_readRichPlainText)->Unit(benchmark::kMillisecond);
+
+void BM_readRichPlainTextSparse(benchmark::State &state)
+{
+    const QByteArray &data = sparseSample();
+    for (auto _ : state) {
+        auto text = readRichPlainText(data, false);
+        benchmark::DoNotOptimize(text->size());
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_readRichPlainTextSparse)->Unit(benchmark::kMillisecond);
 
 void BM_writeRtf(benchmark::State &state)
 {

@@ -44,13 +44,11 @@ std::optional<TileContent> readRich(const Pasteboard &pasteboard, const QString 
     const std::optional<QByteArray> data = pasteboard.dataForType(type);
     if (!data || (!acceptsHugeCopies && data->size() > hugeCopyByteLimit))
         return std::nullopt;
-    const std::unique_ptr<QTextDocument> document = readRichDocument(*data, format == RichFormat::rtfd);
-    if (!document)
+    // Only the plain rendering is kept; building the document would cost several times the parse.
+    std::optional<QString> plain = readRichPlainText(*data, format == RichFormat::rtfd);
+    if (!plain || trimmedWhitespaceAndNewlines(*plain).isEmpty())
         return std::nullopt;
-    QString plain = plainRendering(*document);
-    if (trimmedWhitespaceAndNewlines(plain).isEmpty())
-        return std::nullopt;
-    return TileContent::rich(*data, std::move(plain), format);
+    return TileContent::rich(*data, std::move(*plain), format);
 }
 
 } // namespace

@@ -99,6 +99,19 @@ std::unique_ptr<QTextDocument> readRtfd(const QByteArray &data)
     return parseRtf(text.value(), &*files);
 }
 
+std::optional<QString> readRichPlainText(const QByteArray &data, bool isRtfd)
+{
+    if (!isRtfd)
+        return parseRtfPlainText(data, nullptr);
+    const auto files = parseFlatRtfd(data);
+    if (!files)
+        return std::nullopt;
+    const auto text = files->constFind(QStringLiteral("TXT.rtf"));
+    if (text == files->constEnd())
+        return std::nullopt;
+    return parseRtfPlainText(text.value(), &*files);
+}
+
 QString plainRendering(const QTextDocument &document)
 {
     QString text = document.toRawText();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextDocument>
 #include <memory>
+#include <optional>
 
 // The rich text codec: RTF and flat RTFD to and from QTextDocument, plus an HTML bridge.
 //
@@ -28,6 +29,10 @@ inline std::unique_ptr<QTextDocument> readRichDocument(const QByteArray &data, b
 
 // The document's text with paragraph and line breaks as "\n" and each image as U+FFFC.
 QString plainRendering(const QTextDocument &document);
+
+// plainRendering(*readRichDocument(data, isRtfd)) without building the document, several times
+// faster; nullopt exactly when readRichDocument gives nullptr.
+std::optional<QString> readRichPlainText(const QByteArray &data, bool isRtfd);
 
 // RTF with pictures embedded as \pict\pngblip (or \jpegblip for JPEG bytes kept from reading).
 QByteArray writeRtf(const QTextDocument &document);

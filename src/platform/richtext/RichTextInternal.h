@@ -29,6 +29,9 @@ using Attachments = QHash<QString, QByteArray>;
 
 // Parses RTF. `attachments` resolves \NeXTGraphic references; without it they are dropped.
 std::unique_ptr<QTextDocument> parseRtf(const QByteArray &data, const Attachments *attachments);
+// The same parse giving only plainRendering of the document parseRtf builds; nullopt exactly when
+// parseRtf gives nullptr.
+std::optional<QString> parseRtfPlainText(const QByteArray &data, const Attachments *attachments);
 
 // Serialises to RTF. With `attachments`, images become \NeXTGraphic references whose files are
 // added to it; without, they are embedded as \pict.

@@ -399,18 +399,95 @@ QString hyperlinkTarget(const QString &instruction)
     return url;
 }
 
-class Parser {
+// Where the parser's output goes. The document sink builds the QTextDocument; the plain sink keeps
+// only the text plainRendering would give, for callers that never look at the formatting: Qt's
+// cursor insertion costs several times what the parsing does.
+class DocumentSink {
 public:
-    Parser(const QByteArray &data, const Attachments *attachments)
-        : m_p(data.constData()), m_end(data.constData() + data.size()), m_attachments(attachments),
-          m_document(std::make_unique<SandboxedDocument>()), m_cursor(m_document.get())
+    static constexpr bool kFormats = true;
+    using Result = std::unique_ptr<QTextDocument>;
+
+    DocumentSink() : m_document(std::make_unique<SandboxedDocument>()), m_cursor(m_document.get())
     {
         m_document->setUndoRedoEnabled(false);
         // Inside an edit block the cursor does not lay out text after every insertion.
         m_cursor.beginEditBlock();
     }
 
-    std::unique_ptr<QTextDocument> run();
+    void insertText(const QString &text, const QTextCharFormat &format) { m_cursor.insertText(text, format); }
+
+    void alignBlock(Qt::Alignment flags)
+    {
+        QTextBlockFormat format = m_cursor.blockFormat();
+        if (format.alignment() != flags) {
+            format.setAlignment(flags);
+            m_cursor.setBlockFormat(format);
+        }
+    }
+
+    void insertImage(const QImage &image, const QByteArray &bytes, const QTextCharFormat &runFormat, qreal width,
+                     qreal height)
+    {
+        const QUrl name(QStringLiteral("image-%1").arg(++m_images));
+        m_document->addResource(QTextDocument::ImageResource, name, image);
+        m_document->addResource(QTextDocument::UserResource, encodedImageUrl(name.toString()), bytes);
+        QTextImageFormat imageFormat;
+        imageFormat.merge(runFormat);
+        imageFormat.setObjectType(QTextFormat::ImageObject);
+        imageFormat.setName(name.toString());
+        imageFormat.setWidth(width > 0 ? width : image.width());
+        imageFormat.setHeight(height > 0 ? height : image.height());
+        m_cursor.insertImage(imageFormat);
+    }
+
+    Result finish()
+    {
+        m_cursor.endEditBlock();
+        m_document->setUndoRedoEnabled(true);
+        return std::move(m_document);
+    }
+
+private:
+    std::unique_ptr<QTextDocument> m_document;
+    QTextCursor m_cursor;
+    int m_images = 0;
+};
+
+class PlainSink {
+public:
+    static constexpr bool kFormats = false;
+    using Result = QString;
+
+    void insertText(const QString &text, const QTextCharFormat &) { m_text += text; }
+    void alignBlock(Qt::Alignment) {}
+    void insertImage(const QImage &, const QByteArray &, const QTextCharFormat &, qreal, qreal)
+    {
+        m_text += QChar::ObjectReplacementCharacter;
+    }
+
+    // What plainRendering makes of these once the cursor has turned them into block or line breaks.
+    Result finish()
+    {
+        for (QChar &ch : m_text) {
+            const char16_t c = ch.unicode();
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == 0xFDD0 || c == 0xFDD1)
+                ch = u'\n';
+        }
+        return std::move(m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+template <class Sink>
+class Parser {
+public:
+    Parser(const QByteArray &data, const Attachments *attachments)
+        : m_p(data.constData()), m_end(data.constData() + data.size()), m_attachments(attachments)
+    {}
+
+    typename Sink::Result run();
 
 private:
     void pushGroup();
@@ -439,8 +516,7 @@ private:
     const char *m_p;
     const char *m_end;
     const Attachments *m_attachments;
-    std::unique_ptr<QTextDocument> m_document;
-    QTextCursor m_cursor;
+    Sink m_sink;
 
     State m_state;
     std::vector<State> m_stack;
@@ -474,10 +550,10 @@ private:
     char16_t m_highSurrogate = 0;
     int m_blocks = 1;
     quint8 m_blockAlign = 0;
-    int m_images = 0;
 };
 
-std::unique_ptr<QTextDocument> Parser::run()
+template <class Sink>
+typename Sink::Result Parser<Sink>::run()
 {
     while (m_p < m_end) {
         const char c = *m_p;
@@ -508,12 +584,11 @@ std::unique_ptr<QTextDocument> Parser::run()
     }
     flushRun();
     applyBlockAlignment();
-    m_cursor.endEditBlock();
-    m_document->setUndoRedoEnabled(true);
-    return std::move(m_document);
+    return m_sink.finish();
 }
 
-void Parser::pushGroup()
+template <class Sink>
+void Parser<Sink>::pushGroup()
 {
     flushBytes();
     m_ucSkip = 0;
@@ -527,7 +602,8 @@ void Parser::pushGroup()
     m_state.ownsAttachment = false;
 }
 
-bool Parser::popGroup()
+template <class Sink>
+bool Parser<Sink>::popGroup()
 {
     flushBytes();
     m_ucSkip = 0;
@@ -553,7 +629,8 @@ bool Parser::popGroup()
     return true;
 }
 
-void Parser::controlWord()
+template <class Sink>
+void Parser<Sink>::controlWord()
 {
     ++m_p; // the backslash
     if (m_p >= m_end)
@@ -604,7 +681,8 @@ void Parser::controlWord()
     handleSymbol(c);
 }
 
-void Parser::handleSymbol(char c)
+template <class Sink>
+void Parser<Sink>::handleSymbol(char c)
 {
     flushBytes();
     if (m_ucSkip > 0) {
@@ -640,7 +718,8 @@ void Parser::handleSymbol(char c)
     }
 }
 
-void Parser::hexByte(unsigned char byte)
+template <class Sink>
+void Parser<Sink>::hexByte(unsigned char byte)
 {
     if (m_ucSkip > 0) {
         --m_ucSkip;
@@ -665,7 +744,8 @@ void Parser::hexByte(unsigned char byte)
     m_bytes.append(static_cast<char>(byte));
 }
 
-void Parser::textBytes(const char *bytes, qsizetype length)
+template <class Sink>
+void Parser<Sink>::textBytes(const char *bytes, qsizetype length)
 {
     if (m_state.dest == Dest::Skip)
         return;
@@ -715,7 +795,8 @@ void Parser::textBytes(const char *bytes, qsizetype length)
     m_run.resize(start + n);
 }
 
-void Parser::pictureBytes(const char *bytes, qsizetype length)
+template <class Sink>
+void Parser<Sink>::pictureBytes(const char *bytes, qsizetype length)
 {
     if (m_picture.type != PictureInfo::Png && m_picture.type != PictureInfo::Jpeg)
         return;
@@ -732,7 +813,8 @@ void Parser::pictureBytes(const char *bytes, qsizetype length)
     }
 }
 
-void Parser::flushBytes()
+template <class Sink>
+void Parser<Sink>::flushBytes()
 {
     if (m_bytes.isEmpty())
         return;
@@ -742,13 +824,15 @@ void Parser::flushBytes()
     emitText(decoded);
 }
 
-void Parser::emitText(QStringView text)
+template <class Sink>
+void Parser<Sink>::emitText(QStringView text)
 {
     for (QChar ch : text)
         emitUnit(ch.unicode());
 }
 
-void Parser::emitUnit(char16_t unit)
+template <class Sink>
+void Parser<Sink>::emitUnit(char16_t unit)
 {
     switch (m_state.dest) {
     case Dest::Text:
@@ -789,7 +873,8 @@ void Parser::emitUnit(char16_t unit)
 
 // Text in the body: joins surrogate pairs, replaces unpaired halves and drops the placeholder
 // character that follows an attachment.
-void Parser::emitCodePoint(char16_t unit)
+template <class Sink>
+void Parser<Sink>::emitCodePoint(char16_t unit)
 {
     if (m_swallowPlaceholder) {
         m_swallowPlaceholder = false;
@@ -823,7 +908,8 @@ void Parser::emitCodePoint(char16_t unit)
     m_run.append(QChar(unit));
 }
 
-void Parser::emitParagraph()
+template <class Sink>
+void Parser<Sink>::emitParagraph()
 {
     if (m_state.dest != Dest::Text)
         return;
@@ -837,7 +923,7 @@ void Parser::emitParagraph()
         m_highSurrogate = 0;
         m_run.append(QChar::ReplacementCharacter);
     }
-    if (m_state.align != m_blockAlign) {
+    if (Sink::kFormats && m_state.align != m_blockAlign) {
         flushRun();
         applyBlockAlignment();
     }
@@ -845,25 +931,27 @@ void Parser::emitParagraph()
     ++m_blocks;
 }
 
-void Parser::applyBlockAlignment()
+template <class Sink>
+void Parser<Sink>::applyBlockAlignment()
 {
+    if constexpr (!Sink::kFormats)
+        return;
     // Paragraph properties are those in force when the paragraph ends.
     flushRun();
     const quint8 align = m_state.align;
-    QTextBlockFormat format = m_cursor.blockFormat();
-    const Qt::Alignment flags = align == 1   ? Qt::AlignHCenter
-                                : align == 2 ? Qt::AlignRight
-                                : align == 3 ? Qt::AlignJustify
-                                             : Qt::AlignLeft;
-    if (format.alignment() != flags) {
-        format.setAlignment(flags);
-        m_cursor.setBlockFormat(format);
-    }
+    m_sink.alignBlock(align == 1   ? Qt::AlignHCenter
+                      : align == 2 ? Qt::AlignRight
+                      : align == 3 ? Qt::AlignJustify
+                                   : Qt::AlignLeft);
     m_blockAlign = align;
 }
 
-void Parser::prepareText()
+template <class Sink>
+void Parser<Sink>::prepareText()
 {
+    // Without formats the run is never split.
+    if constexpr (!Sink::kFormats)
+        return;
     if (!m_formatDirty)
         return;
     m_formatDirty = false;
@@ -875,15 +963,17 @@ void Parser::prepareText()
     m_runFormatValid = true;
 }
 
-void Parser::flushRun()
+template <class Sink>
+void Parser<Sink>::flushRun()
 {
     if (m_run.isEmpty())
         return;
-    m_cursor.insertText(m_run, m_runFormat);
+    m_sink.insertText(m_run, m_runFormat);
     m_run.resize(0);
 }
 
-QTextCharFormat Parser::buildFormat(const FormatKey &key) const
+template <class Sink>
+QTextCharFormat Parser<Sink>::buildFormat(const FormatKey &key) const
 {
     QTextCharFormat format;
     if (key.bold)
@@ -920,7 +1010,8 @@ QTextCharFormat Parser::buildFormat(const FormatKey &key) const
     return format;
 }
 
-int Parser::currentCodePage() const
+template <class Sink>
+int Parser<Sink>::currentCodePage() const
 {
     if (m_state.format.font >= 0) {
         auto it = m_fonts.find(m_state.format.font);
@@ -930,7 +1021,8 @@ int Parser::currentCodePage() const
     return m_documentCodePage;
 }
 
-CodePageDecoder &Parser::decoder()
+template <class Sink>
+CodePageDecoder &Parser<Sink>::decoder()
 {
     if (m_decoder && m_decoderFont == m_state.format.font && m_decoderDocumentCodePage == m_documentCodePage)
         return *m_decoder;
@@ -952,7 +1044,8 @@ CodePageDecoder &Parser::decoder()
     return *m_decoder;
 }
 
-void Parser::handleWord(std::string_view word, bool hasParam, int param)
+template <class Sink>
+void Parser<Sink>::handleWord(std::string_view word, bool hasParam, int param)
 {
     flushBytes();
     const bool ignorable = m_ignorable;
@@ -1242,7 +1335,8 @@ void Parser::handleWord(std::string_view word, bool hasParam, int param)
     m_formatDirty = true;
 }
 
-void Parser::finishPicture(const PictureInfo &picture)
+template <class Sink>
+void Parser<Sink>::finishPicture(const PictureInfo &picture)
 {
     if (m_state.dest != Dest::Text || picture.data.isEmpty())
         return;
@@ -1255,7 +1349,8 @@ void Parser::finishPicture(const PictureInfo &picture)
                 goal(picture.goalh, picture.scaley));
 }
 
-void Parser::finishAttachment()
+template <class Sink>
+void Parser<Sink>::finishAttachment()
 {
     const QString name = m_attachmentName.trimmed();
     const qreal width = m_attachmentWidth > 0 ? m_attachmentWidth / 20.0 : 0.0;
@@ -1271,7 +1366,8 @@ void Parser::finishAttachment()
     m_swallowPlaceholder = true;
 }
 
-void Parser::insertImage(const QByteArray &bytes, const char *format, qreal width, qreal height)
+template <class Sink>
+void Parser<Sink>::insertImage(const QByteArray &bytes, const char *format, qreal width, qreal height)
 {
     QImage image;
     if (!image.loadFromData(bytes, format) || image.isNull())
@@ -1283,31 +1379,34 @@ void Parser::insertImage(const QByteArray &bytes, const char *format, qreal widt
     }
     prepareText();
     flushRun();
-    const QUrl name(QStringLiteral("image-%1").arg(++m_images));
-    m_document->addResource(QTextDocument::ImageResource, name, image);
-    m_document->addResource(QTextDocument::UserResource, encodedImageUrl(name.toString()), bytes);
-    QTextImageFormat imageFormat;
-    imageFormat.merge(m_runFormat);
-    imageFormat.setObjectType(QTextFormat::ImageObject);
-    imageFormat.setName(name.toString());
-    imageFormat.setWidth(width > 0 ? width : image.width());
-    imageFormat.setHeight(height > 0 ? height : image.height());
-    m_cursor.insertImage(imageFormat);
+    m_sink.insertImage(image, bytes, m_runFormat, width, height);
 }
 
-} // namespace
-
-std::unique_ptr<QTextDocument> parseRtf(const QByteArray &data, const Attachments *attachments)
+template <class Sink>
+std::optional<typename Sink::Result> parse(const QByteArray &data, const Attachments *attachments)
 {
     qsizetype start = 0;
     while (start < data.size() &&
            (data[start] == ' ' || data[start] == '\t' || data[start] == '\r' || data[start] == '\n'))
         ++start;
     if (data.size() - start < 5 || std::string_view(data.constData() + start, 5) != "{\\rtf")
-        return nullptr;
+        return std::nullopt;
     const QByteArray body = start == 0 ? data : data.mid(start);
-    Parser parser(body, attachments);
+    Parser<Sink> parser(body, attachments);
     return parser.run();
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> parseRtf(const QByteArray &data, const Attachments *attachments)
+{
+    auto document = parse<DocumentSink>(data, attachments);
+    return document ? std::move(*document) : nullptr;
+}
+
+std::optional<QString> parseRtfPlainText(const QByteArray &data, const Attachments *attachments)
+{
+    return parse<PlainSink>(data, attachments);
 }
 
 } // namespace tesserine::richtext
