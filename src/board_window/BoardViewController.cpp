@@ -8,6 +8,7 @@
 #include "board_window/BoardWindowController.h"
 #include "platform/ProcessState.h"
 #include "tile/ThumbnailCache.h"
+#include "tile/TileStyle.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -210,6 +211,8 @@ BoardViewController *installBoardView(BoardWindowController &window, BoardModel 
         if (weak)
             weak->scheduleHideAfterCopy();
     };
+    if (!engine.imageProvider(ShadowImageProvider::providerId))
+        engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
     if (!engine.imageProvider(ThumbnailImageProvider::providerId))
         engine.addImageProvider(ThumbnailImageProvider::providerId, new ThumbnailImageProvider(model));
 

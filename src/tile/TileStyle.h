@@ -29,3 +29,26 @@ public:
 };
 
 } // namespace tesserine
+
+#include <QQuickImageProvider>
+
+namespace tesserine {
+
+// "image://tesserine-shadow/card": one pre-blurred card shadow that every tile stretches as a
+// nine-patch, instead of a blur pass and offscreen textures per tile.
+class ShadowImageProvider : public QQuickImageProvider {
+public:
+    static inline const QString providerId = QStringLiteral("tesserine-shadow");
+    // Blur radius and corner radius of the card, and the padding the blur spreads into.
+    static constexpr int blurRadius = 18;
+    static constexpr int cornerRadius = 28;
+    static constexpr int padding = 2 * blurRadius;
+
+    ShadowImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+};
+
+// A rounded rectangle of black at the given opacity, blurred by radius, on a transparent image.
+QImage blurredCardShadow(double opacity);
+
+} // namespace tesserine

@@ -76,22 +76,23 @@ Item {
             anchors.fill: parent
             scale: tileView.pulseScale
 
+            // Black at 22 %, blur 18, 10 points down: one shared nine-patch for every card.
+            BorderImage {
+                anchors.fill: parent
+                anchors.margins: -36
+                anchors.topMargin: -26
+                anchors.bottomMargin: -46
+                source: "image://tesserine-shadow/card"
+                border { left: 64; right: 64; top: 64; bottom: 64 }
+                smooth: true
+                cache: true
+            }
             Rectangle {
-                id: shadowSource
                 anchors.fill: parent
                 radius: 28
                 gradient: Gradient {
                     GradientStop { position: 0; color: viewState.gradientTop }
                     GradientStop { position: 1; color: viewState.gradientBottom }
-                }
-                layer.enabled: true
-                layer.effect: DropShadow {
-                    horizontalOffset: 0
-                    verticalOffset: 10
-                    radius: 18
-                    samples: 37
-                    color: Qt.rgba(0, 0, 0, 0.22)
-                    cached: true
                 }
             }
 

@@ -1,0 +1,199 @@
+// The board view with a full board (48 unpinned and 6 pinned tiles, 20 of them 1920 x 1080
+// screenshots, 60 archived): time from building the window to its first frame, resident memory
+// once shown, and the longest frame while a new tile arrives. Run under an X server (Xvfb).
+#include "board/geometry/BoardPlacement.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board_window/ApplicationShell.h"
+#include "board_window/BoardViewController.h"
+#include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowController.h"
+#include "platform/MainScheduler.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeUserDefaults.h"
+#include "platform/fake/FakeWorkspace.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <utility>
+
+void qml_register_types_Tesserine_BoardWindow();
+
+using namespace tesserine;
+
+namespace {
+
+QByteArray screenshotPng(int seed)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(seed * 17 % 360, 60, 240));
+    QPainter painter(&image);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < 400; ++i) {
+        painter.fillRect(
+            QRect(random.bounded(1900), random.bounded(1060), 20 + random.bounded(300), 8 + random.bounded(40)),
+            QColor::fromRgb(random.generate()));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Tile boardTile(int index, TileContent content)
+{
+    Tile tile;
+    tile.id = QUuid::createUuid();
+    tile.content = std::move(content);
+    tile.zRank = index + 1;
+    tile.pinned = index >= 48;
+    tile.sourceAppName = QStringLiteral("App %1").arg(index % 7);
+    return tile;
+}
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_board_view needs an X server: run it under xvfb-run\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    qml_register_types_Tesserine_BoardWindow();
+
+    QTemporaryDir directory;
+    QtMainScheduler scheduler;
+    FakeUserDefaults defaults;
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    BoardPreferences preferences(defaults);
+    BoardEnvironment environment;
+    environment.scheduler = &scheduler;
+    environment.defaults = &defaults;
+    environment.pasteboard = &pasteboard;
+    environment.workspace = &workspace;
+    environment.preferences = &preferences;
+    environment.boardDirectory = directory.path();
+    BoardModel model(environment);
+    model.setCanSave(false);
+
+    QList<QByteArray> shots;
+    for (int i = 0; i < 20; ++i)
+        shots.append(screenshotPng(i));
+    QList<Tile> tiles;
+    for (int i = 0; i < 54; ++i) {
+        if (i < 20)
+            tiles.append(boardTile(i, TileContent::image(shots.at(i))));
+        else
+            tiles.append(
+                boardTile(i, TileContent::plain(QStringLiteral("Copied text number %1\nwith a second line").arg(i))));
+    }
+    QList<Tile> archive;
+    for (int i = 0; i < 60; ++i)
+        archive.append(boardTile(i, TileContent::plain(QStringLiteral("Archived %1").arg(i))));
+    model.setTiles(tiles);
+    model.setArchive(archive);
+    model.setBoardSize(QSizeF(1920, 1080));
+    model.setArchiveCenter(0.93, 0.8);
+    arrangeTiles(model);
+    const long rssBefore = residentKilobytes();
+
+    QElapsedTimer clock;
+    clock.start();
+    QQmlEngine engine;
+    ApplicationShell shell;
+    BoardWindowController window(model, shell, &engine);
+    if (!installBoardView(window, model, engine))
+        return 1;
+    // frameSwapped comes from the render thread.
+    QMutex framesMutex;
+    QList<qint64> frames;
+    QObject::connect(
+        window.window(), &QQuickWindow::frameSwapped, &app,
+        [&] {
+            QMutexLocker lock(&framesMutex);
+            frames.append(clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
+    const auto takeFrames = [&] {
+        QMutexLocker lock(&framesMutex);
+        return std::exchange(frames, {});
+    };
+    window.showBoard(false);
+    window.window()->show();
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(window.window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    const QList<qint64> firstFrames = takeFrames();
+    if (firstFrames.isEmpty()) {
+        std::fprintf(stderr, "no frame within 10 s\n");
+        return 1;
+    }
+    const double firstFrameMs = firstFrames.first() / 1e6;
+
+    // Settle, then measure memory and add one tile while frames are recorded.
+    QEventLoop settle;
+    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+    settle.exec();
+    const long rss = residentKilobytes();
+
+    takeFrames();
+    // Keep the window drawing every frame so the longest gap is a frame, not idle time.
+    QTimer redraw;
+    QObject::connect(&redraw, &QTimer::timeout, window.window(), &QQuickWindow::update);
+    redraw.start(0);
+    QEventLoop warm;
+    QTimer::singleShot(300, &warm, &QEventLoop::quit);
+    warm.exec();
+    const qint64 addAt = clock.nsecsElapsed();
+    addTile(model, TileContent::image(screenshotPng(99)),
+            RunningApplication{QStringLiteral("bench.app"), QStringLiteral("Bench"), {}});
+    QEventLoop after;
+    QTimer::singleShot(1000, &after, &QEventLoop::quit);
+    after.exec();
+    redraw.stop();
+    qint64 longest = 0;
+    qint64 previous = addAt;
+    for (qint64 frame : takeFrames()) {
+        if (frame < addAt)
+            continue;
+        longest = std::max(longest, frame - previous);
+        previous = frame;
+    }
+
+    std::printf("board view, full board (54 tiles, 20 screenshots, 60 archived)\n");
+    std::printf("  launch to first frame:       %8.1f ms (budget 500)\n", firstFrameMs);
+    std::printf("  resident memory when shown:  %8.1f MB (budget 150; %.1f MB before the view)\n", rss / 1024.0,
+                rssBefore / 1024.0);
+    std::printf("  longest frame adding a tile: %8.1f ms (budget 50; includes decoding its 1920 x 1080 PNG)\n",
+                longest / 1e6);
+    return 0;
+}
