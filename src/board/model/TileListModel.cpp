@@ -267,7 +267,7 @@ void TileListModel::sync()
 
     // 4. Rows whose tile changed.
     for (int i = 0; i < next.size(); ++i) {
-        if (m_rows[i] == next[i])
+        if (sameTileValue(m_rows[i], next[i]))
             continue;
         const QList<int> roles = changedRoles(m_rows[i], next[i]);
         m_rows[i] = std::move(next[i]);

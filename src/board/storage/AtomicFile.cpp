@@ -1,5 +1,6 @@
 #include "board/storage/AtomicFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -75,6 +76,20 @@ bool makePrivateDirectory(const QString &path)
         return true;
     // Someone else may have created it meanwhile.
     return errno == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void removeStaleTemporaries(const QString &directory)
+{
+    const QDir dir(directory);
+    const QStringList names =
+        dir.entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        // The part after the last dot is mkostemp's six-character suffix.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 1 || name.size() - dot != 7)
+            continue;
+        ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+    }
 }
 
 bool writeFileAtomically(const QString &path, QByteArrayView bytes)

@@ -17,6 +17,11 @@ bool makePrivateDirectory(const QString &path);
 // the folder fsynced. Nothing is left behind on failure.
 bool writeFileAtomically(const QString &path, QByteArrayView bytes);
 
+// Removes the temporaries that writeFileAtomically leaves in directory when the process is killed
+// between creating and renaming one (".<name>.XXXXXX" regular files). Only safe while no other
+// writer can be at work in that folder.
+void removeStaleTemporaries(const QString &directory);
+
 // The whole content of the regular file at path (not a directory, fifo or device), or none.
 // extraCapacity bytes of allocated, unused space follow the data (for parsers that read past the
 // end).

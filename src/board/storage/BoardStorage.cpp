@@ -377,6 +377,11 @@ void loadBoard(BoardModel &model)
     const QString directory = boardDirectory(model);
     if (directory.isEmpty())
         return;
+    // The board is loaded once, before anything can save: temporaries left by a writer that was
+    // killed mid-save are garbage now.
+    removeStaleTemporaries(directory);
+    removeStaleTemporaries(directory + QStringLiteral("/blobs"));
+
     const QString path = boardDocumentPath(directory);
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)

@@ -510,6 +510,31 @@ private slots:
         QVERIFY(loaded.model->tiles()[0].content.isPlain());
     }
 
+    void loadingRemovesTemporariesOfAKilledWriter()
+    {
+        Board board(m_dir);
+        BoardModel &model = *board.model;
+        const Tile image = makeTile(TileContent::image("\x89PNG"), 1);
+        QVERIFY(writeBlob(model, "\x89PNG", image.id, "png"));
+        model.setTiles({image});
+        QVERIFY(saveBoard(model));
+        const QString blob = QFileInfo(blobPath(m_dir, image.id, "png")).fileName();
+        for (const QString &leftover : {m_dir + "/.board.json.a1B2c3", m_dir + "/blobs/." + blob + ".Zz9Yy8"}) {
+            QFile file(leftover);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half written");
+        }
+        QFile unrelated(m_dir + "/.keep");
+        QVERIFY(unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        QCOMPARE(loaded.model->tiles(), model.tiles());
+        QCOMPARE(entries(m_dir), (QStringList{".keep", "blobs", "board.json"}));
+        QCOMPARE(entries(m_dir + "/blobs"), QStringList{blob});
+    }
+
     void savingIsSkippedWhileNotAllowed()
     {
         Board board(m_dir);
