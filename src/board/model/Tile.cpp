@@ -137,6 +137,13 @@ QString appKey(const std::optional<RunningApplication> &app)
     return appKey(app->bundleIdentifier, app->localizedName);
 }
 
+namespace {
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+} // namespace
+
 QString trimmedWhitespaceAndNewlines(const QString &text)
 {
     return text.trimmed();
@@ -153,6 +160,10 @@ bool sameContent(const TileContent &existing, const TileContent &newContent)
         const QString b = trimmedWhitespaceAndNewlines(newContent.asPlain()->text);
         if (a == b)
             return true;
+        // ASCII text is already in every normal form, so two unequal ASCII texts stay unequal;
+        // skipping the normalisation keeps a capture cheap next to long texts on the board.
+        if (isAscii(a) && isAscii(b))
+            return false;
         return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
     }
     case TileContent::Kind::rich:
