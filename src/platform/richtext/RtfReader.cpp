@@ -886,6 +886,14 @@ void Parser<Sink>::emitCodePoint(char16_t unit)
             emitParagraph();
         return;
     }
+    // The cursor would make a block of each of these: they count towards the paragraph cap.
+    if (unit == QChar::ParagraphSeparator || unit == 0xFDD0 || unit == 0xFDD1) {
+        emitParagraph();
+        return;
+    }
+    // U+FFFC in the plain rendering stands for an attachment alone; the writer drops stray ones too.
+    if (unit == 0xFFFC)
+        return;
     prepareText();
     if (m_highSurrogate) {
         const char16_t high = m_highSurrogate;

@@ -99,6 +99,8 @@ private slots:
     void survivesMalformedInput_data();
     void survivesMalformedInput();
     void deepNestingIsBoundedAndFast();
+    void paragraphsAreCapped_data();
+    void paragraphsAreCapped();
 };
 
 void TestRichTextReader::rejectsWhatIsNotRtf_data()
@@ -179,6 +181,11 @@ void TestRichTextReader::text_data()
     QTest::newRow("binary data skipped") << QByteArray("{\\rtf1 a{\\*\\blob\\bin4 }}{\\}b}") << QStringLiteral("ab");
     QTest::newRow("text after the document ignored") << QByteArray("{\\rtf1 a}b") << QStringLiteral("a");
     QTest::newRow("nul and controls dropped") << QByteArray("{\\rtf1 a\x01\x00 b}", 14) << QStringLiteral("a b");
+    QTest::newRow("separators as unicode escapes")
+        << QByteArray("{\\rtf1\\uc0 a\\u8232 b\\u8233 c\\u-560 d\\u64976 e\\u64977 f}")
+        << QStringLiteral("a\nb\nc\nd\ne\nf");
+    QTest::newRow("stray object replacement dropped")
+        << QByteArray("{\\rtf1 a\\u65532?b\\uc0\\u-4 c}") << QStringLiteral("abc");
 }
 
 void TestRichTextReader::text()
@@ -473,6 +480,26 @@ void TestRichTextReader::deepNestingIsBoundedAndFast()
     // The braces close in order again: the outer text is not bold.
     QVERIFY(formatAt(*document, QStringLiteral("shallow")).fontWeight() < QFont::Bold);
     QVERIFY(formatAt(*document, QStringLiteral("deep")).fontWeight() >= QFont::Bold);
+}
+
+void TestRichTextReader::paragraphsAreCapped_data()
+{
+    QTest::addColumn<QByteArray>("paragraphBreak");
+    QTest::newRow("par") << QByteArray("\\par ");
+    QTest::newRow("paragraph separator escape") << QByteArray("\\u8233 ");
+    QTest::newRow("frame marker escape") << QByteArray("\\u64976 ");
+}
+
+void TestRichTextReader::paragraphsAreCapped()
+{
+    QFETCH(QByteArray, paragraphBreak);
+    const int breaks = 500010;
+    const QByteArray rtf = "{\\rtf1\\uc0 " + paragraphBreak.repeated(breaks) + "end}";
+    const auto document = readRtf(rtf);
+    QVERIFY(document);
+    // Breaks past the cap become line breaks: fewer blocks, the same text.
+    QCOMPARE(document->blockCount(), 500000);
+    QCOMPARE(plainRendering(*document), QString(breaks, u'\n') + QStringLiteral("end"));
 }
 
 QTEST_MAIN(TestRichTextReader)
