@@ -193,7 +193,6 @@ int main(int argc, char **argv)
     std::printf("  launch to first frame:       %8.1f ms (budget 500)\n", firstFrameMs);
     std::printf("  resident memory when shown:  %8.1f MB (budget 150; %.1f MB before the view)\n", rss / 1024.0,
                 rssBefore / 1024.0);
-    std::printf("  longest frame adding a tile: %8.1f ms (budget 50; includes decoding its 1920 x 1080 PNG)\n",
-                longest / 1e6);
+    std::printf("  longest frame adding a tile: %8.1f ms (budget 50; a 1920 x 1080 screenshot tile)\n", longest / 1e6);
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "tile/ThumbnailCache.h"
 
-#include "board/model/BoardModel.h"
-
 #include <QBuffer>
 #include <QImageReader>
 #include <QMutexLocker>
@@ -83,25 +81,33 @@ void ThumbnailCache::clear()
     m_cache.clear();
 }
 
-ThumbnailImageProvider::ThumbnailImageProvider(BoardModel &model)
-    : QQuickImageProvider(QQuickImageProvider::Image), m_model(&model)
+void ThumbnailCache::registerSource(const QUuid &id, const QByteArray &data)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sources.insert(id, data);
+}
+
+void ThumbnailCache::unregisterSource(const QUuid &id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sources.remove(id);
+}
+
+QByteArray ThumbnailCache::source(const QUuid &id) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sources.value(id);
+}
+
+ThumbnailImageProvider::ThumbnailImageProvider(BoardModel &) : QQuickImageProvider(QQuickImageProvider::Image)
 {}
 
 QImage ThumbnailImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QUuid tileId = QUuid::fromString(id.section(QLatin1Char('?'), 0, 0));
-    QByteArray data;
-    if (m_model) {
-        for (const QList<Tile> *list : {&m_model->tiles(), &m_model->archive()}) {
-            for (const Tile &tile : *list) {
-                if (tile.id != tileId)
-                    continue;
-                if (const ImageContent *image = tile.content.asImage())
-                    data = image->data;
-            }
-        }
-    }
-    QImage image = data.isEmpty() ? QImage() : ThumbnailCache::shared().image(tileId, data, requestedSize);
+    ThumbnailCache &cache = ThumbnailCache::shared();
+    const QByteArray data = cache.source(tileId);
+    QImage image = data.isEmpty() ? QImage() : cache.image(tileId, data, requestedSize);
     if (size)
         *size = image.size();
     return image;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
@@ -29,6 +30,11 @@ public:
     // a null image when data does not decode. An empty bound means full size.
     QImage image(const QUuid &id, const QByteArray &data, QSize bound);
     bool contains(const QUuid &id) const;
+    // The encoded bytes behind a tile id, registered by the tile's view on the main thread so that
+    // decoding can run on Qt Quick's image loader thread without touching the model.
+    void registerSource(const QUuid &id, const QByteArray &data);
+    void unregisterSource(const QUuid &id);
+    QByteArray source(const QUuid &id) const;
     void remove(const QUuid &id);
     void clear();
     qint64 budgetBytes() const { return m_cache.maxCost(); }
@@ -38,10 +44,12 @@ public:
 private:
     mutable QMutex m_mutex;
     QCache<QUuid, QImage> m_cache;
+    QHash<QUuid, QByteArray> m_sources;
     int m_decodes = 0;
 };
 
-// "image://tesserine-thumbnail/<tile id>" for the views, served from the shared cache.
+// "image://tesserine-thumbnail/<tile id>" for the views, served from the shared cache and its
+// registered sources. Safe on the image loader thread: it never reads the model.
 class ThumbnailImageProvider : public QQuickImageProvider {
 public:
     static inline const QString providerId = QStringLiteral("tesserine-thumbnail");
@@ -49,9 +57,6 @@ public:
     explicit ThumbnailImageProvider(BoardModel &model);
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
-
-private:
-    QPointer<BoardModel> m_model;
 };
 
 } // namespace tesserine

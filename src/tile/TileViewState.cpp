@@ -9,6 +9,7 @@
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
 #include "platform/richtext/RichText.h"
+#include "tile/ThumbnailCache.h"
 
 #include <QFileInfo>
 #include <QTextBlock>
@@ -116,7 +117,11 @@ QString richDisplayHtml(const QByteArray &data, RichFormat format, const QColor 
 TileViewState::TileViewState(QObject *parent) : QObject(parent)
 {}
 
-TileViewState::~TileViewState() = default;
+TileViewState::~TileViewState()
+{
+    if (m_tile && m_tile->content.asImage())
+        ThumbnailCache::shared().unregisterSource(m_tileId);
+}
 
 void TileViewState::setModel(BoardModel *model)
 {
@@ -185,6 +190,8 @@ void TileViewState::reloadTile()
         return;
     m_tile = std::move(current);
     m_colors = colors;
+    if (const ImageContent *image = m_tile->content.asImage())
+        ThumbnailCache::shared().registerSource(m_tile->id, image->data);
     m_richHtml.reset();
     emit tileChanged();
 }

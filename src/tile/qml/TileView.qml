@@ -208,7 +208,8 @@ Item {
                 source: viewState.imageSource
                 sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
                 fillMode: Image.PreserveAspectFit
-                asynchronous: false
+                // Decoded on Qt Quick's loader thread: a screenshot never holds up a frame.
+                asynchronous: true
                 cache: false
                 smooth: true
             }
