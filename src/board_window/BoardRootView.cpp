@@ -21,6 +21,24 @@ BoardRootView::BoardRootView(QQuickItem *parent) : QQuickItem(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
+    setFiltersChildMouseEvents(true);
+}
+
+bool BoardRootView::childMouseEventFilter(QQuickItem *item, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || m_resizeEdge || activationClickPending)
+        return QQuickItem::childMouseEventFilter(item, event);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPointF point = mapFromScene(mouse->scenePosition());
+    if (!edgeAt(size(), point))
+        return false;
+    QMouseEvent local(mouse->type(), point, mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
+                      mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    mousePressEvent(&local);
+    grabMouse();
+    return true;
 }
 
 void BoardRootView::setResizeEdge(std::optional<BoardEdge> edge)

@@ -40,6 +40,9 @@ signals:
     void resizingChanged();
 
 protected:
+    // The edge strips lie above the board's content: a press there starts a resize even when a
+    // tile, the toolbar or the background catcher is under the pointer.
+    bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
