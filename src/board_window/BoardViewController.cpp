@@ -6,6 +6,7 @@
 #include "board/model/TileListModel.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
+#include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/TileStyle.h"
@@ -31,6 +32,9 @@ BoardViewController::BoardViewController(BoardModel &model, QObject *parent)
     : QObject(parent), m_model(&model), m_tiles(new TileListModel(model, TileListModel::Source::visibleTiles, this)),
       m_archive(new TileListModel(model, TileListModel::Source::archive, this))
 {
+    // Without a main queue (a bare model) tiles leave at once.
+    if (MainScheduler *scheduler = model.environment().scheduler)
+        m_tiles->keepDepartingRows(*scheduler, tileDepartureSeconds);
     m_welcomeVisible = welcomeVisible();
     m_archiveVisible = archiveVisible();
     const auto refreshPanels = [this] {

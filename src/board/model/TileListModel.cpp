@@ -1,6 +1,7 @@
 #include "board/model/TileListModel.h"
 
 #include "board/model/BoardModel.h"
+#include "platform/MainScheduler.h"
 
 #include <QHash>
 #include <QSet>
@@ -146,6 +147,8 @@ QVariant TileListModel::data(const QModelIndex &index, int role) const
         return tile.colorSlot ? QVariant(*tile.colorSlot) : QVariant();
     case HasCustomColorRole:
         return tile.customColor.has_value();
+    case DepartingRole:
+        return m_departing.contains(tile.id);
     default:
         return {};
     }
@@ -160,7 +163,19 @@ QHash<int, QByteArray> TileListModel::roleNames() const
         {InkColorRole, "inkColor"},   {PinnedRole, "pinned"},       {WidthRole, "tileWidth"},
         {HeightRole, "tileHeight"},   {AppKeyRole, "appKey"},       {SourceAppNameRole, "sourceAppName"},
         {CreatedAtRole, "createdAt"}, {ColorSlotRole, "colorSlot"}, {HasCustomColorRole, "hasCustomColor"},
+        {DepartingRole, "departing"},
     };
+}
+
+void TileListModel::keepDepartingRows(MainScheduler &scheduler, double seconds)
+{
+    m_scheduler = &scheduler;
+    m_departureSeconds = seconds;
+}
+
+bool TileListModel::isDeparting(int row) const
+{
+    return row >= 0 && row < m_rows.size() && m_departing.contains(m_rows[row].id);
 }
 
 int TileListModel::indexOfId(const QString &id) const
@@ -215,23 +230,23 @@ void TileListModel::sync()
     if (!hasUniqueIds(next, nextIndex) || !hasUniqueIds(m_rows, oldIndex)) {
         beginResetModel();
         m_rows = std::move(next);
+        m_departing.clear();
         endResetModel();
         if (oldCount != m_rows.size())
             emit countChanged();
         return;
     }
 
-    // 1. Removals, from the end so that earlier rows keep their numbers; runs in one signal.
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (nextIndex.contains(m_rows[i].id))
-            continue;
-        const int last = i;
-        while (i > 0 && !nextIndex.contains(m_rows[i - 1].id))
-            --i;
-        beginRemoveRows(QModelIndex(), i, last);
-        m_rows.remove(i, last - i + 1);
-        endRemoveRows();
+    // Rows whose departing mark changed get a change of that role below.
+    QSet<QUuid> flagChanged;
+    if (m_scheduler) {
+        next = withDepartingRows(next, nextIndex, flagChanged);
+        nextIndex.clear();
+        hasUniqueIds(next, nextIndex);
     }
+
+    // 1. Removals, from the end so that earlier rows keep their numbers; runs in one signal.
+    removeRowsWhere([&nextIndex](const Tile &tile) { return !nextIndex.contains(tile.id); });
 
     // 2. Moves: bring the surviving rows into the new order, one row at a time.
     QList<QUuid> survivorOrder;
@@ -267,15 +282,97 @@ void TileListModel::sync()
 
     // 4. Rows whose tile changed.
     for (int i = 0; i < next.size(); ++i) {
-        if (sameTileValue(m_rows[i], next[i]))
+        const bool same = sameTileValue(m_rows[i], next[i]);
+        const bool flag = flagChanged.contains(next[i].id);
+        if (same && !flag)
             continue;
-        const QList<int> roles = changedRoles(m_rows[i], next[i]);
-        m_rows[i] = std::move(next[i]);
+        QList<int> roles;
+        if (same) {
+            roles = {DepartingRole};
+        } else {
+            roles = changedRoles(m_rows[i], next[i]);
+            // An empty list already means every role.
+            if (flag && !roles.isEmpty())
+                roles.append(DepartingRole);
+            m_rows[i] = std::move(next[i]);
+        }
         emit dataChanged(index(i), index(i), roles);
     }
 
     if (oldCount != m_rows.size())
         emit countChanged();
+}
+
+QList<Tile> TileListModel::withDepartingRows(const QList<Tile> &next, const QHash<QUuid, int> &nextIndex,
+                                             QSet<QUuid> &flagChanged)
+{
+    // A row that left stays after the row it followed that is still listed, so it fades out
+    // where it was and the listed rows keep the source's order.
+    QList<Tile> leading;
+    QHash<QUuid, QList<Tile>> following;
+    const Tile *anchor = nullptr;
+    bool starting = false;
+    for (const Tile &row : m_rows) {
+        if (nextIndex.contains(row.id)) {
+            anchor = &row;
+            continue;
+        }
+        (anchor ? following[anchor->id] : leading).append(row);
+        if (!m_departing.contains(row.id)) {
+            m_departing.insert(row.id, m_departureBatch + 1);
+            flagChanged.insert(row.id);
+            starting = true;
+        }
+    }
+
+    QList<Tile> merged = leading;
+    merged.reserve(next.size() + m_departing.size());
+    for (const Tile &tile : next) {
+        if (m_departing.remove(tile.id))
+            flagChanged.insert(tile.id);
+        merged.append(tile);
+        if (const auto it = following.constFind(tile.id); it != following.constEnd())
+            merged.append(*it);
+    }
+
+    if (starting) {
+        const quint64 batch = ++m_departureBatch;
+        QPointer<TileListModel> self(this);
+        m_scheduler->after(m_departureSeconds, [self, batch] {
+            if (self)
+                self->finishDepartures(batch);
+        });
+    }
+    return merged;
+}
+
+void TileListModel::finishDepartures(quint64 batch)
+{
+    const bool removed = removeRowsWhere([this, batch](const Tile &tile) {
+        const auto it = m_departing.constFind(tile.id);
+        return it != m_departing.constEnd() && *it == batch;
+    });
+    for (auto it = m_departing.begin(); it != m_departing.end();)
+        it = it.value() == batch ? m_departing.erase(it) : std::next(it);
+    if (removed)
+        emit countChanged();
+}
+
+bool TileListModel::removeRowsWhere(const std::function<bool(const Tile &)> &leaves)
+{
+    bool removed = false;
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (!leaves(m_rows[i]))
+            continue;
+        const int last = i;
+        while (i > 0 && leaves(m_rows[i - 1]))
+            --i;
+        beginRemoveRows(QModelIndex(), i, last);
+        m_rows.remove(i, last - i + 1);
+        endRemoveRows();
+        removed = true;
+    }
+    return removed;
 }
 
 void TileListModel::refreshColors()

@@ -3,12 +3,16 @@
 #include "board/model/Tile.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <functional>
 
 namespace tesserine {
 
 class BoardModel;
+class MainScheduler;
 
 // One of the model's tile lists as a list model for the views. Every change of the list is
 // reported row by row, matched by tile id: removals, moves, insertions and changed rows (with
@@ -40,6 +44,7 @@ public:
         CreatedAtRole,
         ColorSlotRole,
         HasCustomColorRole,
+        DepartingRole,
     };
     Q_ENUM(Role)
 
@@ -55,6 +60,12 @@ public:
     // Row of the tile with that id, or -1.
     Q_INVOKABLE int indexOfId(const QString &id) const;
 
+    // From now on a tile that leaves the list keeps its row, marked departing, for `seconds`
+    // so that its view can play its exit; then the row goes. A tile that comes back in the
+    // meantime takes its row back. Off unless asked for: other views want rows to go at once.
+    void keepDepartingRows(MainScheduler &scheduler, double seconds);
+    bool isDeparting(int row) const;
+
     // The kind names the views switch on: "plain", "rich", "image", "files".
     static QString kindName(const TileContent &content);
 
@@ -66,10 +77,20 @@ private:
     void sync();
     void refreshColors();
     static QList<int> changedRoles(const Tile &before, const Tile &after);
+    QList<Tile> withDepartingRows(const QList<Tile> &next, const QHash<QUuid, int> &nextIndex,
+                                  QSet<QUuid> &flagChanged);
+    void finishDepartures(quint64 batch);
+    // Removes the matching rows, runs in one signal each, from the end. Returns whether any went.
+    bool removeRowsWhere(const std::function<bool(const Tile &)> &leaves);
 
     QPointer<BoardModel> m_board;
     Source m_source;
     QList<Tile> m_rows;
+    MainScheduler *m_scheduler = nullptr;
+    double m_departureSeconds = 0;
+    // Departing rows by tile id, with the batch whose timer removes them.
+    QHash<QUuid, quint64> m_departing;
+    quint64 m_departureBatch = 0;
 };
 
 } // namespace tesserine

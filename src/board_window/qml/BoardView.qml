@@ -41,7 +41,10 @@ Item {
             required property real centerX
             required property real centerY
             required property var zRank
+            // Kept on the board for its exit only: it fades and shrinks and takes no input.
+            required property bool departing
             objectName: "tileSlot"
+            enabled: !departing
             // Centre changes jump: moves, settles and size changes are not animated.
             x: centerX * boardView.width - width / 2
             y: centerY * boardView.height - height / 2
@@ -49,19 +52,27 @@ Item {
             height: tile.height
             z: controller.magnifiedTileID, controller.tileStackingValue(zRank, tileId)
 
-            // Arrival: fade in and grow from 0.92 on the board's spring, response 0.35 and damping
-            // fraction 0.78: stiffness k = (2*pi/r)^2 = 322.3, damping c = 2*z*sqrt(k) = 28.0 for
-            // unit mass. Qt integrates its spring in 16 ms steps and takes both per step, so they
-            // are given as k * 0.016 and c * 0.016.
+            // Arrival and exit are one transition run both ways: fade with a scale from 0.92,
+            // on the board's spring, response 0.35 and damping fraction 0.78: stiffness
+            // k = (2*pi/r)^2 = 322.3, damping c = 2*z*sqrt(k) = 28.0 for unit mass. Qt integrates
+            // its spring in 16 ms steps and takes both per step, so they are given as k * 0.016
+            // and c * 0.016.
             opacity: 0
             scale: 0.92
-            Component.onCompleted: { arrivalOpacity.start(); arrivalScale.start() }
+            function settle() {
+                transitionOpacity.to = departing ? 0 : 1
+                transitionScale.to = departing ? 0.92 : 1
+                transitionOpacity.restart()
+                transitionScale.restart()
+            }
+            Component.onCompleted: settle()
+            onDepartingChanged: settle()
             SpringAnimation {
-                id: arrivalScale; target: slot; property: "scale"; to: 1
+                id: transitionScale; target: slot; property: "scale"; to: 1
                 spring: 5.157; damping: 0.448; mass: 1; epsilon: 0.0005
             }
             SpringAnimation {
-                id: arrivalOpacity; target: slot; property: "opacity"; to: 1
+                id: transitionOpacity; target: slot; property: "opacity"; to: 1
                 spring: 5.157; damping: 0.448; mass: 1; epsilon: 0.005
             }
 
