@@ -8,6 +8,7 @@
 #include "platform/fake/FakeScheduler.h"
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "support/FakeBoard.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,28 +22,9 @@ using namespace tesserine;
 
 namespace {
 
-struct Board {
-    QTemporaryDir dir;
-    FakeScheduler scheduler;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    FakeUserDefaults defaults;
-    BoardPreferences preferences{defaults};
-    std::unique_ptr<BoardModel> model;
-
+struct Board : test::FakeBoard {
     Board()
     {
-        BoardEnvironment env;
-        env.pasteboard = &pasteboard;
-        env.workspace = &workspace;
-        env.defaults = &defaults;
-        env.scheduler = &scheduler;
-        env.clock = &scheduler;
-        env.preferences = &preferences;
-        env.boardDirectory = dir.path();
-        model = std::make_unique<BoardModel>(env);
-        model->setBoardSize(QSizeF(1440, 900));
-        attachBoardOperations(*model);
         workspace.setFrontmost(FakeWorkspace::app(QStringLiteral("org.example.Editor"), QStringLiteral("Editor")));
     }
 

@@ -7,6 +7,7 @@
 #include "platform/fake/FakeScheduler.h"
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "support/FakeBoard.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,29 +24,7 @@ namespace {
 const RunningApplication editor = FakeWorkspace::app(QStringLiteral("org.example.Editor"), QStringLiteral("Editor"));
 const RunningApplication browser = FakeWorkspace::app(QStringLiteral("org.example.Browser"), QStringLiteral("Browser"));
 
-struct Board {
-    QTemporaryDir dir;
-    FakeScheduler scheduler;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    FakeUserDefaults defaults;
-    BoardPreferences preferences{defaults};
-    std::unique_ptr<BoardModel> model;
-
-    Board()
-    {
-        BoardEnvironment env;
-        env.pasteboard = &pasteboard;
-        env.workspace = &workspace;
-        env.defaults = &defaults;
-        env.scheduler = &scheduler;
-        env.clock = &scheduler;
-        env.preferences = &preferences;
-        env.boardDirectory = dir.path();
-        model = std::make_unique<BoardModel>(env);
-        model->setBoardSize(QSizeF(1440, 900));
-        attachBoardOperations(*model);
-    }
+struct Board : test::FakeBoard {
 
     RunningApplication own() const { return workspace.ownApp(); }
 
