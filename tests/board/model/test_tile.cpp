@@ -217,7 +217,7 @@ private slots:
         QCOMPARE_COLOR(swatch.border, border[0] / 255.0, border[1] / 255.0, border[2] / 255.0);
         QCOMPARE(swatch.usesLightText, usesLightText);
         QCOMPARE(paletteSlotForNameKey(nameKey), slot);
-        QCOMPARE(swatch.fill.spec(), QColor::Rgb);
+        QCOMPARE(swatch.fill, swatch.fill.toRgb()); // stored as plain sRGB components
     }
 
     void paletteAndInksAreBuiltOnce()
