@@ -21,17 +21,6 @@ using namespace tesserine::test;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
 QStringList lines(const QByteArray &text)
 {
     QStringList result;
@@ -73,7 +62,7 @@ private:
     QString waitForWindowOf(qint64 pid, int timeoutMs = 15000) const
     {
         QString window;
-        waitUntil(
+        (void)QTest::qWaitFor(
             [&] {
                 const QStringList windows = visibleWindowsOf(pid);
                 window = windows.isEmpty() ? QString() : windows.first();
@@ -121,8 +110,8 @@ private:
     {
         const ToolResult second = runTool(m_binary, {}, {}, 15000);
         QCOMPARE(second.exitCode, 0);
-        QVERIFY(waitUntil([&] { return isViewable(m_window); }));
-        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+        QVERIFY(QTest::qWaitFor([&] { return isViewable(m_window); }));
+        QVERIFY(QTest::qWaitFor([&] { return isActive(m_window); }));
     }
 
 private slots:
@@ -180,7 +169,7 @@ private slots:
         const ToolResult display = xdotool({QStringLiteral("getdisplaygeometry")});
         const QStringList size = QString::fromUtf8(display.out.trimmed()).split(QLatin1Char(' '));
         QCOMPARE(size.size(), 2);
-        QVERIFY(waitUntil([&] { return geometry(m_window) == QRect(0, 0, size[0].toInt(), size[1].toInt()); }));
+        QVERIFY(QTest::qWaitFor([&] { return geometry(m_window) == QRect(0, 0, size[0].toInt(), size[1].toInt()); }));
         const QByteArray extents = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_FRAME_EXTENTS")}).out;
         QVERIFY2(extents.contains("= 0, 0, 0, 0"), extents.constData());
         const QByteArray desktop = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_DESKTOP")}).out;
@@ -189,11 +178,11 @@ private slots:
 
     void aClickOnTheEmptyBoardHidesIt()
     {
-        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+        QVERIFY(QTest::qWaitFor([&] { return isActive(m_window); }));
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("500"),
                          QStringLiteral("click"), QStringLiteral("1")})
                     .ok());
-        QVERIFY(waitUntil([&] { return !isViewable(m_window); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !isViewable(m_window); }, 3000));
         QCOMPARE(m_app->state(), QProcess::Running);
     }
 
@@ -205,12 +194,12 @@ private slots:
 
     void ctrlWHidesIt()
     {
-        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+        QVERIFY(QTest::qWaitFor([&] { return isActive(m_window); }));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+w")}).ok());
         QTest::qWait(300);
         QVERIFY(isViewable(m_window));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+w")}).ok());
-        QVERIFY(waitUntil([&] { return !isViewable(m_window); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !isViewable(m_window); }, 3000));
         launchAgainAndWaitForTheBoard();
     }
 
@@ -219,16 +208,16 @@ private slots:
         const QRect full = geometry(m_window);
         // Make room first, then grow by 100 x 50.
         drag(full.bottomRight(), QPoint(-400, -300));
-        QVERIFY(waitUntil([&] { return geometry(m_window).size() == full.size() - QSize(400, 300); }));
+        QVERIFY(QTest::qWaitFor([&] { return geometry(m_window).size() == full.size() - QSize(400, 300); }));
         const QRect before = geometry(m_window);
         drag(before.bottomRight() - QPoint(1, 1), QPoint(100, 50));
-        QVERIFY(waitUntil([&] { return geometry(m_window).size() == before.size() + QSize(100, 50); }));
+        QVERIFY(QTest::qWaitFor([&] { return geometry(m_window).size() == before.size() + QSize(100, 50); }));
         const QRect after = geometry(m_window);
         QCOMPARE(after.topLeft(), before.topLeft());
 
         const QString expected =
             QStringLiteral("{{%1, %2}, {%3, %4}}").arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height());
-        QVERIFY(waitUntil([&] {
+        QVERIFY(QTest::qWaitFor([&] {
             QFile file(defaultsFile());
             return file.open(QIODevice::ReadOnly) && file.readAll().contains(expected.toUtf8());
         }));
@@ -236,7 +225,7 @@ private slots:
 
     void quittingLeavesAValidBoardDocument()
     {
-        QVERIFY(waitUntil([&] { return isActive(m_window); }));
+        QVERIFY(QTest::qWaitFor([&] { return isActive(m_window); }));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}).ok());
         QVERIFY(m_app->waitForFinished(10000));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
@@ -271,7 +260,7 @@ private slots:
         const QString alert = waitForWindowOf(alerting.processId());
         QVERIFY(!alert.isEmpty());
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert});
-        QVERIFY(waitUntil([&] { return isActive(alert); }));
+        QVERIFY(QTest::qWaitFor([&] { return isActive(alert); }));
         QCOMPARE(alerting.state(), QProcess::Running);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}).ok());
         QVERIFY(alerting.waitForFinished(10000));

@@ -25,17 +25,6 @@ using namespace tesserine::test;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
 // The account's own home from the user database: HOME points at the private one.
 QString userHomeDirectory()
 {
@@ -91,7 +80,7 @@ private:
     QString waitForWindowOf(qint64 pid) const
     {
         QString window;
-        waitUntil(
+        (void)QTest::qWaitFor(
             [&] {
                 const QList<QByteArray> found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                          QStringLiteral("--pid"), QString::number(pid)})
@@ -110,7 +99,7 @@ private:
     void showBoard()
     {
         QCOMPARE(runTool(m_binary, {}, {}, 15000).exitCode, 0);
-        QVERIFY(waitUntil([&] { return isActive(); }));
+        QVERIFY(QTest::qWaitFor([&] { return isActive(); }));
         QTest::qWait(1000);
     }
     void screenshot(const QString &name)
@@ -132,7 +121,7 @@ private:
         const int before = std::max(0, boardTileCount());
         QProcess *owner = m_session.offerWithXclip(data, target);
         QVERIFY(owner);
-        QVERIFY2(waitUntil([&] { return boardTileCount() == before + 1; }, 8000), qPrintable(target));
+        QVERIFY2(QTest::qWaitFor([&] { return boardTileCount() == before + 1; }, 8000), qPrintable(target));
         m_session.stopBackground(owner);
     }
 
@@ -171,7 +160,7 @@ private slots:
         QProcess *xterm = m_session.startBackground(QStringLiteral("xterm"),
                                                     {QStringLiteral("-geometry"), QStringLiteral("40x5+0+0")});
         QVERIFY(xterm);
-        QVERIFY(waitUntil([&] { return !isActive(); }, 8000));
+        QVERIFY(QTest::qWaitFor([&] { return !isActive(); }, 8000));
     }
 
     void everyKindOfCopyBecomesATile()
@@ -230,7 +219,7 @@ private slots:
         QCOMPARE(size.size(), 2);
         // "Delete all", the toolbar's second button, just left of the board's centre line.
         click(QPoint(size[0].toInt() / 2 - 40, 32));
-        QVERIFY(waitUntil([&] { return boardTileCount() == 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return boardTileCount() == 0; }));
         QTest::qWait(600);
         screenshot(QStringLiteral("board_view_welcome.png"));
     }

@@ -8,6 +8,8 @@
 #include "platform/fake/FakeUserDefaults.h"
 #include "tile/ThumbnailCache.h"
 
+#include "support/QuickItems.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -19,6 +21,7 @@
 void qml_register_types_Tesserine_BoardWindow();
 
 using namespace tesserine;
+using tesserine::test::itemsNamed;
 
 namespace {
 
@@ -32,19 +35,6 @@ Tile textTile(const QString &text, qint64 zRank, double centerX = 0.3, const QSt
     tile.centerY = 0.5;
     tile.sourceAppName = app;
     return tile;
-}
-
-// Items of the visual tree with that object name (Repeater delegates are not QObject children).
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += itemsNamed(child, name);
-    return found;
 }
 
 struct Fixture {

@@ -9,6 +9,8 @@
 #include "tile/ThumbnailCache.h"
 #include "tile/TileStyle.h"
 
+#include "support/QuickItems.h"
+
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,6 +24,7 @@
 void qml_register_types_Tesserine_BoardWindow();
 
 using namespace tesserine;
+using tesserine::test::itemsNamed;
 
 namespace {
 
@@ -59,18 +62,6 @@ QString rowsAsLetters(const TileListModel &rows)
         letters += rows.data(index, TileListModel::DepartingRole).toBool() ? text.toLower() : text;
     }
     return letters;
-}
-
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found += itemsNamed(child, name);
-    return found;
 }
 
 struct Fixture {
