@@ -37,8 +37,20 @@ double layoutHeight(QTextDocument &document, double width)
 
 } // namespace
 
-double measuredTextHeight(const QString &text, double width)
+double measuredTextHeight(const QString &text, double width, double enough)
 {
+    // Appending text never makes the lines before it shorter, so a beginning that is tall enough
+    // answers for the whole text.
+    constexpr qsizetype beginning = 4096;
+    if (text.size() > beginning && std::isfinite(enough)) {
+        const qsizetype cut = text.at(beginning - 1).isHighSurrogate() ? beginning - 1 : beginning;
+        QTextDocument document;
+        document.setDefaultFont(measuringFont());
+        document.setPlainText(text.left(cut));
+        const double height = layoutHeight(document, width);
+        if (height >= enough)
+            return height;
+    }
     QTextDocument document;
     document.setDefaultFont(measuringFont());
     document.setPlainText(text);
@@ -78,7 +90,7 @@ QSizeF contentTileSize(const TileContent &content, TileSize preset)
 
     switch (content.kind()) {
     case TileContent::Kind::plain: {
-        const double measured = measuredTextHeight(content.asPlain()->text, std::max(1.0, cw - 32));
+        const double measured = measuredTextHeight(content.asPlain()->text, std::max(1.0, cw - 32), ch - 32);
         return QSizeF(cw, clampBelow(std::ceil(std::ceil(measured) + 32)));
     }
     case TileContent::Kind::rich: {
@@ -90,7 +102,7 @@ QSizeF contentTileSize(const TileContent &content, TileSize preset)
         if (document && document->characterCount() > 1)
             measured = measuredDocumentHeight(*document, width);
         else
-            measured = measuredTextHeight(rich.plain, width);
+            measured = measuredTextHeight(rich.plain, width, ch - 16);
         return QSizeF(cw, clampBelow(std::ceil(std::ceil(measured) + 16)));
     }
     case TileContent::Kind::image: {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 class QTextDocument;
 
 namespace tesserine {
@@ -23,7 +25,9 @@ QSizeF contentTileSize(const BoardModel &model, const TileContent &content);
 QString filesSummaryText(const QStringList &paths);
 
 // Height of a plain text laid out at that width in the measuring font (15-pixel default family).
-double measuredTextHeight(const QString &text, double width);
+// Only heights up to enough matter to the caller: a long text whose beginning already reaches it
+// is not laid out in full (a copied log of megabytes would take seconds).
+double measuredTextHeight(const QString &text, double width, double enough = std::numeric_limits<double>::infinity());
 // Height of a document laid out at that width with its own formats, without document margins.
 double measuredDocumentHeight(QTextDocument &document, double width);
 

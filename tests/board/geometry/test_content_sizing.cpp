@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <cmath>
+
 using namespace tesserine;
 
 namespace {
@@ -78,6 +80,25 @@ private slots:
         QFETCH(TileSize, preset);
         QFETCH(QSizeF, size);
         QCOMPARE(contentTileSize(content, preset), size);
+    }
+
+    // A long text may be measured from its beginning only; the size must be the one measuring
+    // all of it gives.
+    void longTextsMeasureAsAWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("many thousand lines") << lines(30000);
+        QTest::newRow("blank beginning") << QString(6000, QLatin1Char(' ')) + lines(40);
+        QTest::newRow("one short line, trailing blanks") << QStringLiteral("abc") + QString(6000, QLatin1Char(' '));
+        QTest::newRow("one unbroken word") << QString(9000, QLatin1Char('w'));
+        QTest::newRow("surrogate pair at the cut") << QString(4095, QLatin1Char('\n')) + QStringLiteral("\U0001F600x");
+    }
+    void longTextsMeasureAsAWhole()
+    {
+        QFETCH(QString, text);
+        const double whole = measuredTextHeight(text, 204 - 32);
+        const double expected = std::min(std::max(std::ceil(std::ceil(whole) + 32), 56.0), 141.0);
+        QCOMPARE(contentTileSize(TileContent::plain(text), TileSize::medium), QSizeF(204, expected));
     }
 
     // Rich content is measured 16 points wider with a 16-point allowance; when its data does not
