@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Tesserine.Tile
 
 // The board's one full-size stack: the empty-board background, the tiles, the archive stack, the
@@ -102,6 +101,18 @@ Item {
         y: centerY * boardView.height - height / 2
         z: controller ? controller.archiveStackingValue : 0
 
+        // The tiles' nine-patch shadow (black at 22 %, blur 18, 10 points down): a prepared image
+        // draws with every scene graph backend, a blur effect needs shaders.
+        BorderImage {
+            anchors.fill: parent
+            anchors.margins: -36
+            anchors.topMargin: -26
+            anchors.bottomMargin: -46
+            source: "image://tesserine-shadow/card"
+            border { left: 64; right: 64; top: 64; bottom: 64 }
+            smooth: true
+            cache: true
+        }
         Rectangle {
             id: archiveCard
             anchors.fill: parent
@@ -109,10 +120,6 @@ Item {
             color: boardView.material(0.86)
             border.color: boardView.separator
             border.width: 1
-            layer.enabled: true
-            layer.effect: DropShadow {
-                verticalOffset: 10; radius: 18; samples: 37; color: Qt.rgba(0, 0, 0, 0.22); cached: true
-            }
         }
         // Clicks on the stack never reach the empty board.
         MouseArea { anchors.fill: parent }
@@ -256,14 +263,27 @@ Item {
         height: toolbarRow.implicitHeight + 8
         x: (boardView.width - width) / 2
         y: 32 - height / 2
+        // The same nine-patch drawn at 10/18 of its size: blur 10, 4 points down, black at 18 %.
+        BorderImage {
+            readonly property real shrink: 10 / 18
+            transformOrigin: Item.TopLeft
+            scale: shrink
+            x: -36 * shrink
+            y: -36 * shrink + 4
+            width: parent.width / shrink + 72
+            height: parent.height / shrink + 72
+            opacity: 0.18 / 0.22
+            source: "image://tesserine-shadow/card"
+            border { left: 64; right: 64; top: 64; bottom: 64 }
+            smooth: true
+            cache: true
+        }
         Rectangle {
             anchors.fill: parent
             radius: height / 2
             color: boardView.material(0.82)
             border.width: 1
             border.color: Qt.rgba(boardView.primary.r, boardView.primary.g, boardView.primary.b, 0.55)
-            layer.enabled: true
-            layer.effect: DropShadow { verticalOffset: 4; radius: 10; samples: 21; color: Qt.rgba(0, 0, 0, 0.18) }
         }
         MouseArea { anchors.fill: parent }
         Row {

@@ -27,6 +27,8 @@ Item {
             font.pixelSize: 40
             font.bold: true
             color: burstView.ink
+            style: mark.layer.enabled ? Text.Normal : Text.Raised
+            styleColor: TileStyle.burstShadowColor(burstView.ink)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -34,9 +36,12 @@ Item {
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: burstView.ink
+            style: mark.layer.enabled ? Text.Normal : Text.Raised
+            styleColor: TileStyle.burstShadowColor(burstView.ink)
         }
 
-        layer.enabled: true
+        // The software renderer has no shaders: there the text draws its own one-pixel shadow.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: DropShadow {
             horizontalOffset: 0
             verticalOffset: 1

@@ -68,7 +68,8 @@ Item {
         scale: 1 + 0.28 * progress
         opacity: 1 - progress
         enabled: !viewState.closing
-        layer.enabled: progress > 0
+        // The software renderer has no shaders: there the card only grows and fades.
+        layer.enabled: progress > 0 && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: FastBlur { radius: 16 * closeEffect.progress * 2 }
 
         Item {
