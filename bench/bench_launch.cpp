@@ -77,6 +77,9 @@ int measure(const QString &binary, const QString &home, const QString &label,
         environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tesserine.launch.info=true"));
+        // Each series names its backend itself, whatever the shell running the benchmark has set.
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        environment.remove(QStringLiteral("QSG_RHI_BACKEND"));
         for (const auto &[name, value] : extraEnvironment)
             environment.insert(name, value);
         QProcess tesserine;
@@ -165,9 +168,12 @@ int main(int argc, char **argv)
                                            QStringLiteral("--prefix"), prefix.path()});
         const QString binary = prefix.path() + QStringLiteral("/bin/tesserine");
 
-        // The default scene graph runs on OpenGL, which on a server without a GPU is Mesa's
-        // llvmpipe; the software scene graph shows what the application itself costs.
-        result |= measure(binary, home.path(), QStringLiteral("OpenGL scene graph"), {});
+        // As a user starts it: the application picks the scene graph itself (software without a
+        // GPU). Then each backend forced: OpenGL, which without a GPU is Mesa's llvmpipe, and
+        // Qt Quick's software renderer.
+        result |= measure(binary, home.path(), QStringLiteral("default scene graph"), {});
+        result |= measure(binary, home.path(), QStringLiteral("OpenGL scene graph"),
+                          {{QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl")}});
         result |= measure(binary, home.path(), QStringLiteral("software scene graph"),
                           {{QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software")}});
     }

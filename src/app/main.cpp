@@ -1,4 +1,5 @@
 #include "BuildInfo.h"
+#include "app/SceneGraphBackend.h"
 #include "app/TesserineApp.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ int main(int argc, char *argv[])
 
     // The board window is translucent; its surface needs an alpha channel from the start.
     QQuickWindow::setDefaultAlphaBuffer(true);
+    // Without a GPU, Qt Quick draws on the CPU itself instead of through a software GL driver.
+    tesserine::selectSceneGraphBackend();
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QString::fromLatin1(tesserine::build::appId));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(tesserine::build::appId),
