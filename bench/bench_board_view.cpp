@@ -1,6 +1,7 @@
 // The board view with a full board (48 unpinned and 6 pinned tiles, 20 of them 1920 x 1080
 // screenshots, 60 archived): time from building the window to its first frame, resident memory
 // once shown, and the longest frame while a new tile arrives. Run under an X server (Xvfb).
+#include "app/SceneGraphBackend.h"
 #include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
@@ -125,6 +126,8 @@ int main(int argc, char **argv)
     arrangeTiles(model);
     const long rssBefore = residentKilobytes();
 
+    // The scene graph backend the application would choose on this machine.
+    selectSceneGraphBackend();
     QElapsedTimer clock;
     clock.start();
     QQmlEngine engine;
