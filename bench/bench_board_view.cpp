@@ -1,6 +1,7 @@
 // The board view with a full board (48 unpinned and 6 pinned tiles, 20 of them 1920 x 1080
 // screenshots, 60 archived): time from building the window to its first frame, resident memory
-// once shown, and the longest frame while a new tile arrives. Run under an X server (Xvfb).
+// once shown, and the longest frame while a new screenshot tile arrives, over a few arrivals
+// each saving the board as the application does. Run under an X server (Xvfb).
 #include "app/SceneGraphBackend.h"
 #include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
@@ -25,8 +26,10 @@
 #include <QPainter>
 #include <QQmlEngine>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -108,6 +111,11 @@ int main(int argc, char **argv)
     QList<QByteArray> shots;
     for (int i = 0; i < 20; ++i)
         shots.append(screenshotPng(i));
+    // The copies that arrive later, encoded now so that making them is not measured.
+    constexpr int arrivals = 4;
+    QList<QByteArray> arriving;
+    for (int i = 0; i < arrivals; ++i)
+        arriving.append(screenshotPng(100 + i));
     QList<Tile> tiles;
     for (int i = 0; i < 54; ++i) {
         if (i < 20)
@@ -168,34 +176,57 @@ int main(int argc, char **argv)
     settle.exec();
     const long rss = residentKilobytes();
 
-    takeFrames();
+    // From here on the board saves as the application does: the document and the image's data
+    // file at once. The first arrival is not measured: it places the archive in its corner once,
+    // as on a board in use for a while.
+    model.setCanSave(true);
     // Keep the window drawing every frame so the longest gap is a frame, not idle time.
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, window.window(), &QQuickWindow::update);
-    redraw.start(0);
-    QEventLoop warm;
-    QTimer::singleShot(300, &warm, &QEventLoop::quit);
-    warm.exec();
-    const qint64 addAt = clock.nsecsElapsed();
-    addTile(model, TileContent::image(screenshotPng(99)),
-            RunningApplication{QStringLiteral("bench.app"), QStringLiteral("Bench"), {}});
-    QEventLoop after;
-    QTimer::singleShot(1000, &after, &QEventLoop::quit);
-    after.exec();
-    redraw.stop();
-    qint64 longest = 0;
-    qint64 previous = addAt;
-    for (qint64 frame : takeFrames()) {
-        if (frame < addAt)
+    const auto wait = [](int ms) {
+        QEventLoop pause;
+        QTimer::singleShot(ms, &pause, &QEventLoop::quit);
+        pause.exec();
+    };
+    QList<double> longestMs;
+    QList<double> addMs;
+    for (int i = 0; i < arrivals; ++i) {
+        redraw.start(0);
+        wait(300);
+        takeFrames();
+        const qint64 addAt = clock.nsecsElapsed();
+        addTile(model, TileContent::image(arriving.at(i)),
+                RunningApplication{QStringLiteral("bench.app"), QStringLiteral("Bench"), {}});
+        const qint64 addedAt = clock.nsecsElapsed();
+        wait(1000);
+        redraw.stop();
+        qint64 longest = 0;
+        qint64 previous = addAt;
+        for (qint64 frame : takeFrames()) {
+            longest = std::max(longest, frame - previous);
+            previous = frame;
+        }
+        if (i == 0)
             continue;
-        longest = std::max(longest, frame - previous);
-        previous = frame;
+        longestMs.append(longest / 1e6);
+        addMs.append((addedAt - addAt) / 1e6);
     }
+    const auto joined = [](const QList<double> &values) {
+        QStringList parts;
+        for (double value : values)
+            parts.append(QString::number(value, 'f', 1));
+        return parts.join(QStringLiteral(", ")).toStdString();
+    };
 
     std::printf("board view, full board (54 tiles, 20 screenshots, 60 archived)\n");
     std::printf("  launch to first frame:       %8.1f ms (budget 500)\n", firstFrameMs);
     std::printf("  resident memory when shown:  %8.1f MB (budget 150; %.1f MB before the view)\n", rss / 1024.0,
                 rssBefore / 1024.0);
-    std::printf("  longest frame adding a tile: %8.1f ms (budget 50; a 1920 x 1080 screenshot tile)\n", longest / 1e6);
+    std::printf("  longest frame adding a tile: %8.1f ms (budget 50; worst of %lld arrivals of a 1920 x 1080 "
+                "screenshot: %s ms)\n",
+                *std::max_element(longestMs.begin(), longestMs.end()), static_cast<long long>(longestMs.size()),
+                joined(longestMs).c_str());
+    std::printf("  addTile on the GUI thread:   %8.1f ms (longest; with the saves: %s ms)\n",
+                *std::max_element(addMs.begin(), addMs.end()), joined(addMs).c_str());
     return 0;
 }
