@@ -171,6 +171,10 @@ int main(int argc, char **argv)
                 std::abort();
         });
         const double read = medianMs(runs, [&] { (void)readBytes(document); });
+        const double decode = medianMs(runs, [&] {
+            if (!decodeBoardFile(bytes))
+                std::abort();
+        });
         const double load = medianMs(runs, [&] {
             BoardModel fresh(environment);
             loadBoard(fresh);
@@ -186,6 +190,7 @@ int main(int argc, char **argv)
         std::printf("  write+fsync+rename same bytes %8.3f ms\n", bare);
         std::printf("  load                         %9.3f ms\n", load);
         std::printf("  read same bytes              %9.3f ms\n", read);
+        std::printf("  decoding only                %9.3f ms\n", decode);
         if (!large) {
             std::printf("  save - (write+fsync+rename)  %9.3f ms   budget <= 2 ms plus the fsync\n", save - bare);
         } else {

@@ -1,8 +1,12 @@
 #include "board/storage/AtomicFile.h"
 
+#include "board/storage/ParallelJobs.h"
+
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -54,6 +58,33 @@ void syncDirectory(const QByteArray &directory)
     ::close(fd);
 }
 
+// Files this large are read in chunks by several threads at once: reading into a fresh buffer is
+// mostly page faults, which then run on several cores.
+constexpr qsizetype parallelReadBytes = qsizetype(8) << 20;
+constexpr qsizetype parallelReadChunk = qsizetype(4) << 20;
+
+// False if any chunk could not be read in full (an error, or the file shrank meanwhile).
+bool readInParallel(int fd, char *data, qsizetype size)
+{
+    std::atomic<bool> failed{false};
+    const size_t chunks = size_t((size + parallelReadChunk - 1) / parallelReadChunk);
+    ParallelJobs(chunks, [&](size_t i) {
+        qsizetype from = qsizetype(i) * parallelReadChunk;
+        const qsizetype to = std::min(size, from + parallelReadChunk);
+        while (from < to && !failed.load(std::memory_order_relaxed)) {
+            const ssize_t got = ::pread(fd, data + from, size_t(to - from), from);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                failed = true;
+                return;
+            }
+            from += got;
+        }
+    }).waitForAll();
+    return !failed;
+}
+
 } // namespace
 
 void setFileWriteCallsForTesting(FileWriteCalls calls)
@@ -92,29 +123,81 @@ void removeStaleTemporaries(const QString &directory)
     }
 }
 
-bool writeFileAtomically(const QString &path, QByteArrayView bytes)
+AtomicFileWriter::AtomicFileWriter(const QString &path)
 {
     const QFileInfo info(path);
-    const QByteArray directory = QFile::encodeName(info.path());
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = directory + '/' + '.' + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    m_directory = QFile::encodeName(info.path());
+    m_target = QFile::encodeName(path);
+    m_temporary = m_directory + '/' + '.' + QFile::encodeName(info.fileName()) + ".XXXXXX";
+}
 
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (!m_committed)
+        discard();
+}
+
+bool AtomicFileWriter::open()
+{
+    if (m_fd >= 0 || m_failed)
+        return !m_failed;
     // mkostemp creates the file 0600 and exclusively, so nobody else can hold it open.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    ok = ok && writeAll(fd, bytes.data(), size_t(bytes.size()));
-    ok = ok && callFsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
+    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        m_failed = true;
         return false;
     }
-    // Makes the rename itself durable.
-    syncDirectory(directory);
+    if (::fchmod(m_fd, 0600) != 0) {
+        discard();
+        return false;
+    }
     return true;
+}
+
+void AtomicFileWriter::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temporary.constData());
+        m_fd = -1;
+    }
+    m_failed = true;
+}
+
+bool AtomicFileWriter::write(QByteArrayView bytes)
+{
+    if (m_committed || !open())
+        return false;
+    if (!writeAll(m_fd, bytes.data(), size_t(bytes.size()))) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (m_committed || !open())
+        return false;
+    bool ok = callFsync(m_fd) == 0;
+    ok = (::close(m_fd) == 0) && ok;
+    m_fd = -1;
+    ok = ok && ::rename(m_temporary.constData(), m_target.constData()) == 0;
+    if (!ok) {
+        ::unlink(m_temporary.constData());
+        m_failed = true;
+        return false;
+    }
+    m_committed = true;
+    // Makes the rename itself durable.
+    syncDirectory(m_directory);
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, QByteArrayView bytes)
+{
+    AtomicFileWriter writer(path);
+    return writer.write(bytes) && writer.commit();
 }
 
 std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCapacity)
@@ -134,7 +217,13 @@ std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCa
     bytes.resize(qsizetype(info.st_size));
     qsizetype done = 0;
     bool ok = true;
-    for (;;) {
+    if (bytes.size() >= parallelReadBytes) {
+        // A parallel read that came up short is done again from the start, sequentially.
+        if (readInParallel(fd, bytes.data(), bytes.size()))
+            done = bytes.size();
+        ok = ::lseek(fd, done, SEEK_SET) == done;
+    }
+    while (ok) {
         // Past the size fstat gave, read into a probe so the usual final read of 0 bytes does
         // not reallocate; a file that grew meanwhile is still read to its end.
         char probe[4096];

@@ -17,6 +17,32 @@ bool makePrivateDirectory(const QString &path);
 // the folder fsynced. Nothing is left behind on failure.
 bool writeFileAtomically(const QString &path, QByteArrayView bytes);
 
+// The same atomic replacement, with the bytes handed over in pieces. The temporary is created
+// at the first write (or at commit); commit fsyncs it, renames it over path and fsyncs the
+// folder. After a failed write every later call fails; destroying the writer before a
+// successful commit removes the temporary.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString &path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    bool write(QByteArrayView bytes);
+    bool commit();
+
+private:
+    bool open();
+    void discard();
+
+    QByteArray m_directory;
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    bool m_failed = false;
+    bool m_committed = false;
+};
+
 // Removes the temporaries that writeFileAtomically leaves in directory when the process is killed
 // between creating and renaming one (".<name>.XXXXXX" regular files). Only safe while no other
 // writer can be at work in that folder.

@@ -1,21 +1,26 @@
 #include "board/storage/BoardDocument.h"
 
-#include <QStringDecoder>
+#include "board/storage/ParallelJobs.h"
+
+#include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <simdjson.h>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tesserine {
-
-static_assert(documentPadding >= qsizetype(simdjson::SIMDJSON_PADDING));
 
 QString canonicalIdString(const QUuid &id)
 {
@@ -114,7 +119,7 @@ qsizetype encodeUnit(const char16_t *src, qsizetype left, char *&dst)
 
 // UTF-16 to escaped UTF-8 in one pass. Texts of several megabytes pass through here; runs of
 // printable ASCII are narrowed eight units at a time.
-void appendString(QByteArray &out, QStringView text)
+void appendStringBytes(QByteArray &out, QStringView text)
 {
     out.append('"');
     const char16_t *src = text.utf16();
@@ -161,6 +166,29 @@ void appendString(QByteArray &out, QStringView text)
     out.append('"');
 }
 
+// Strings at least this long are left out of the main buffer when the document is written in
+// pieces, and encoded on worker threads instead.
+constexpr qsizetype parallelStringUnits = 256 * 1024;
+
+// A string left out of Output::bytes: it belongs at offset at.
+struct Piece {
+    qsizetype at;
+    QStringView text;
+};
+
+struct Output {
+    QByteArray bytes;
+    std::vector<Piece> *pieces = nullptr; // set when long strings are to be left out
+};
+
+void appendString(Output &out, QStringView text)
+{
+    if (out.pieces && text.size() >= parallelStringUnits)
+        out.pieces->push_back({out.bytes.size(), text});
+    else
+        appendStringBytes(out.bytes, text);
+}
+
 void appendInt(QByteArray &out, qint64 value)
 {
     char buffer[24];
@@ -170,19 +198,19 @@ void appendInt(QByteArray &out, qint64 value)
 
 class ObjectWriter {
 public:
-    explicit ObjectWriter(QByteArray &out) : m_out(out) { m_out.append('{'); }
-    ~ObjectWriter() { m_out.append('}'); }
-    QByteArray &key(const char *name)
+    explicit ObjectWriter(Output &out) : m_out(out) { m_out.bytes.append('{'); }
+    ~ObjectWriter() { m_out.bytes.append('}'); }
+    Output &key(const char *name)
     {
         if (!m_first)
-            m_out.append(',');
+            m_out.bytes.append(',');
         m_first = false;
-        m_out.append('"').append(name).append("\":");
+        m_out.bytes.append('"').append(name).append("\":");
         return m_out;
     }
 
 private:
-    QByteArray &m_out;
+    Output &m_out;
     bool m_first = true;
 };
 
@@ -196,49 +224,50 @@ bool allFinite(const TileRecord &record)
              std::isfinite(record.customColor->blue)));
 }
 
-void appendStrings(QByteArray &out, const QStringList &strings)
+void appendStrings(Output &out, const QStringList &strings)
 {
-    out.append('[');
+    out.bytes.append('[');
     for (qsizetype i = 0; i < strings.size(); ++i) {
         if (i > 0)
-            out.append(',');
+            out.bytes.append(',');
         appendString(out, strings[i]);
     }
-    out.append(']');
+    out.bytes.append(']');
 }
 
-void appendRecord(QByteArray &out, const TileRecord &record)
+void appendRecord(Output &out, const TileRecord &record)
 {
     ObjectWriter object(out);
-    appendString(object.key("id"), canonicalIdString(record.id));
-    appendJsonDouble(object.key("createdAt"), record.createdAt.secondsSinceReference);
-    appendJsonDouble(object.key("centerX"), record.centerX);
-    appendJsonDouble(object.key("centerY"), record.centerY);
-    appendInt(object.key("zRank"), record.zRank);
+    // A temporary: written now, never left out for later.
+    appendStringBytes(object.key("id").bytes, canonicalIdString(record.id));
+    appendJsonDouble(object.key("createdAt").bytes, record.createdAt.secondsSinceReference);
+    appendJsonDouble(object.key("centerX").bytes, record.centerX);
+    appendJsonDouble(object.key("centerY").bytes, record.centerY);
+    appendInt(object.key("zRank").bytes, record.zRank);
     if (record.sourceAppName)
         appendString(object.key("sourceAppName"), *record.sourceAppName);
     if (record.sourceBundleIdentifier)
         appendString(object.key("sourceBundleIdentifier"), *record.sourceBundleIdentifier);
     if (record.colorSlot)
-        appendInt(object.key("colorSlot"), *record.colorSlot);
+        appendInt(object.key("colorSlot").bytes, *record.colorSlot);
     if (record.customColor) {
         ObjectWriter color(object.key("customColor"));
-        appendJsonDouble(color.key("red"), record.customColor->red);
-        appendJsonDouble(color.key("green"), record.customColor->green);
-        appendJsonDouble(color.key("blue"), record.customColor->blue);
+        appendJsonDouble(color.key("red").bytes, record.customColor->red);
+        appendJsonDouble(color.key("green").bytes, record.customColor->green);
+        appendJsonDouble(color.key("blue").bytes, record.customColor->blue);
     }
-    object.key("pinned").append(record.pinned.value_or(false) ? "true" : "false");
+    object.key("pinned").bytes.append(record.pinned.value_or(false) ? "true" : "false");
     if (record.width)
-        appendJsonDouble(object.key("width"), *record.width);
+        appendJsonDouble(object.key("width").bytes, *record.width);
     if (record.height)
-        appendJsonDouble(object.key("height"), *record.height);
+        appendJsonDouble(object.key("height").bytes, *record.height);
     appendString(object.key("kind"), record.kind);
     if (record.text)
         appendString(object.key("text"), *record.text);
     if (record.filePaths)
         appendStrings(object.key("filePaths"), *record.filePaths);
     if (record.fileBookmarks && !record.fileBookmarks->isEmpty()) {
-        QByteArray &o = object.key("fileBookmarks");
+        QByteArray &o = object.key("fileBookmarks").bytes;
         o.append('[');
         for (qsizetype i = 0; i < record.fileBookmarks->size(); ++i) {
             if (i > 0)
@@ -249,22 +278,23 @@ void appendRecord(QByteArray &out, const TileRecord &record)
     }
 }
 
-void appendRecords(QByteArray &out, const QList<TileRecord> &records)
+void appendRecords(Output &out, const QList<TileRecord> &records)
 {
-    out.append('[');
+    out.bytes.append('[');
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (i > 0)
-            out.append(',');
+            out.bytes.append(',');
         appendRecord(out, records[i]);
     }
-    out.append(']');
+    out.bytes.append(']');
 }
 
-qsizetype estimatedSize(const QList<TileRecord> &records)
+// Room for the records, leaving out texts of leftOut units and more.
+qsizetype estimatedSize(const QList<TileRecord> &records, qsizetype leftOut)
 {
     qsizetype size = 2;
     for (const TileRecord &record : records) {
-        size += 400 + (record.text ? record.text->size() * 3 : 0);
+        size += 400 + (record.text && record.text->size() < leftOut ? record.text->size() * 3 : 0);
         if (record.filePaths) {
             for (const QString &path : *record.filePaths)
                 size += path.size() * 3 + 3;
@@ -296,342 +326,893 @@ void appendJsonDouble(QByteArray &out, double value)
     out.append(buffer, result.ptr - buffer);
 }
 
-std::optional<QByteArray> encodeBoardFile(const BoardFile &file)
+namespace {
+
+bool encodable(const BoardFile &file)
 {
     auto finite = [](std::optional<double> v) { return !v || std::isfinite(*v); };
     if (!finite(file.archiveCenterX) || !finite(file.archiveCenterY))
-        return std::nullopt;
-    for (const TileRecord &record : file.tiles) {
-        if (!allFinite(record))
-            return std::nullopt;
-    }
+        return false;
+    if (!std::all_of(file.tiles.cbegin(), file.tiles.cend(), allFinite))
+        return false;
+    return !file.archive || std::all_of(file.archive->cbegin(), file.archive->cend(), allFinite);
+}
+
+void encode(Output &out, const BoardFile &file, qsizetype leftOut)
+{
+    // Pieces left out view into file, so everything here is the file's own, no temporaries.
     const QList<TileRecord> noRecords;
     const QList<TileRecord> &archive = file.archive ? *file.archive : noRecords;
-    for (const TileRecord &record : archive) {
-        if (!allFinite(record))
-            return std::nullopt;
-    }
+    const QStringList noStrings;
+    const QStringList &excluded = file.excludedAppKeys ? *file.excludedAppKeys : noStrings;
+    out.bytes.reserve(512 + estimatedSize(file.tiles, leftOut) + estimatedSize(archive, leftOut) +
+                      (file.colorOrder.size() + excluded.size()) * 64);
+    ObjectWriter object(out);
+    appendInt(object.key("version").bytes, file.version);
+    appendStrings(object.key("colorOrder"), file.colorOrder);
+    appendStrings(object.key("excludedAppKeys"), excluded);
+    appendRecords(object.key("tiles"), file.tiles);
+    appendRecords(object.key("archive"), archive);
+    if (file.archiveCenterX)
+        appendJsonDouble(object.key("archiveCenterX").bytes, *file.archiveCenterX);
+    if (file.archiveCenterY)
+        appendJsonDouble(object.key("archiveCenterY").bytes, *file.archiveCenterY);
+    appendInt(object.key("archiveZRank").bytes, file.archiveZRank.value_or(0));
+}
 
-    QByteArray out;
-    out.reserve(512 + estimatedSize(file.tiles) + estimatedSize(archive) +
-                (file.colorOrder.size() + file.excludedAppKeys.value_or(QStringList()).size()) * 64);
-    {
-        ObjectWriter object(out);
-        appendInt(object.key("version"), file.version);
-        appendStrings(object.key("colorOrder"), file.colorOrder);
-        appendStrings(object.key("excludedAppKeys"), file.excludedAppKeys.value_or(QStringList()));
-        appendRecords(object.key("tiles"), file.tiles);
-        appendRecords(object.key("archive"), archive);
-        if (file.archiveCenterX)
-            appendJsonDouble(object.key("archiveCenterX"), *file.archiveCenterX);
-        if (file.archiveCenterY)
-            appendJsonDouble(object.key("archiveCenterY"), *file.archiveCenterY);
-        appendInt(object.key("archiveZRank"), file.archiveZRank.value_or(0));
+} // namespace
+
+std::optional<QByteArray> encodeBoardFile(const BoardFile &file)
+{
+    if (!encodable(file))
+        return std::nullopt;
+    Output out;
+    encode(out, file, std::numeric_limits<qsizetype>::max());
+    return std::move(out.bytes);
+}
+
+bool writeBoardFile(const BoardFile &file, const std::function<bool(QByteArrayView)> &write)
+{
+    if (!encodable(file))
+        return false;
+    std::vector<Piece> pieces;
+    Output out;
+    out.pieces = &pieces;
+    encode(out, file, parallelStringUnits);
+
+    std::vector<QByteArray> encoded(pieces.size());
+    std::atomic<bool> cancelled{false};
+    ParallelJobs jobs(pieces.size(), [&](size_t i) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return;
+        // Room for plain text and a few escapes; appendStringBytes grows it if needed.
+        encoded[i].reserve(pieces[i].text.size() * 3 / 2 + 16);
+        appendStringBytes(encoded[i], pieces[i].text);
+    });
+    // Written in order while later pieces are still being encoded.
+    qsizetype from = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        bool ok = write(QByteArrayView(out.bytes).sliced(from, pieces[i].at - from));
+        jobs.waitFor(i);
+        ok = ok && write(encoded[i]);
+        encoded[i] = QByteArray();
+        if (!ok) {
+            cancelled = true;
+            return false;
+        }
+        from = pieces[i].at;
     }
-    return out;
+    return write(QByteArrayView(out.bytes).sliced(from));
 }
 
 // --- reading -------------------------------------------------------------------------------
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+// Containers may nest this deep, the document's own object included.
+constexpr int maxDepth = 1024;
 
-bool isNull(const element &value)
+// Strings with bodies at least this long are decoded after the structural pass, several at once
+// on worker threads: widening megabytes of text into fresh memory is mostly page faults, and
+// those then run on several cores.
+constexpr qsizetype parallelStringBytes = 256 * 1024;
+
+struct StringJob {
+    const char *body;
+    qsizetype size;
+    QString target; // shares the buffer that the decoded units go to, keeping it alive
+    qsizetype length = -1;
+};
+
+int hexValue(char c)
 {
-    return value.type() == element_type::NULL_VALUE;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
-bool readDouble(const element &value, double &out)
+// Four hex digits at src, or -1.
+int hex4(const char *src)
 {
-    switch (value.type()) {
-    case element_type::INT64:
-        out = double(value.get_int64().value_unsafe());
-        return true;
-    case element_type::UINT64:
-        out = double(value.get_uint64().value_unsafe());
-        return true;
-    case element_type::DOUBLE:
-        out = value.get_double().value_unsafe();
-        return std::isfinite(out);
-    default:
-        return false;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexValue(src[i]);
+        if (digit < 0)
+            return -1;
+        value = value << 4 | digit;
     }
+    return value;
 }
 
-// Integers written as 3.0 or 3e0 are accepted; 3.5 and values beyond 64 bits are not.
-bool readInt(const element &value, qint64 &out)
+// Decodes the body of a JSON string (the bytes between the quotes) into dst, which has room for
+// size units: escapes resolved, UTF-8 widened to UTF-16. Returns the units written, or -1 when
+// the body is invalid UTF-8, holds a control character, an unknown escape or a lone surrogate.
+// With Write false it only checks. Runs of plain ASCII are handled sixteen bytes at a time.
+template <bool Write>
+qsizetype decodeBody(const char *body, qsizetype size, char16_t *dst)
 {
-    switch (value.type()) {
-    case element_type::INT64:
-        out = value.get_int64().value_unsafe();
-        return true;
-    case element_type::UINT64: {
-        const uint64_t u = value.get_uint64().value_unsafe();
-        if (u > uint64_t(std::numeric_limits<qint64>::max()))
-            return false;
-        out = qint64(u);
-        return true;
-    }
-    case element_type::DOUBLE: {
-        const double d = value.get_double().value_unsafe();
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d)
-            return false;
-        out = qint64(d);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// The parser has validated the UTF-8 already. Blocks of ASCII are widened sixteen bytes at a
-// time; the rest goes through Qt's decoder, which keeps its state across blocks.
-QString stringFromUtf8(std::string_view text)
-{
-    const char *src = text.data();
-    const qsizetype size = qsizetype(text.size());
-    QString out(size, Qt::Uninitialized);
-    auto *dst = reinterpret_cast<char16_t *>(out.data());
-    auto *const begin = dst;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    qsizetype i = 0;
-    while (i < size) {
-        const qsizetype block = std::min<qsizetype>(size - i, 16);
+    if (!simdjson::validate_utf8(body, size_t(size)))
+        return -1;
+    const char *s = body;
+    const char *const end = body + size;
+    qsizetype n = 0; // units decoded
 #if defined(__SSE2__)
-        if (block == 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-            if (_mm_movemask_epi8(v) == 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
-                dst += 16;
-                i += 16;
+    const __m128i below = _mm_set1_epi8(0x20);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    while (s < end) {
+#if defined(__SSE2__)
+        if (end - s >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            // Signed compare: control characters and every non-ASCII byte are "below" 0x20.
+            const int special = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, backslash)));
+            if constexpr (Write) {
+                // The output never runs ahead of the input, so sixteen units fit even when fewer
+                // are kept.
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n + 8), _mm_unpackhi_epi8(v, zero));
+            }
+            if (special == 0) {
+                s += 16;
+                n += 16;
                 continue;
             }
+            const int plain = std::countr_zero(unsigned(special));
+            s += plain;
+            n += plain;
         }
 #endif
-        dst = reinterpret_cast<char16_t *>(
-            decoder.appendToBuffer(reinterpret_cast<QChar *>(dst), QByteArrayView(src + i, block)));
-        i += block;
+        const auto c = static_cast<unsigned char>(*s);
+        if (c == '\\') {
+            if (end - s < 2)
+                return -1;
+            char16_t unit = 0;
+            switch (s[1]) {
+            case '"':
+            case '\\':
+            case '/':
+                unit = char16_t(s[1]);
+                break;
+            case 'b':
+                unit = '\b';
+                break;
+            case 'f':
+                unit = '\f';
+                break;
+            case 'n':
+                unit = '\n';
+                break;
+            case 'r':
+                unit = '\r';
+                break;
+            case 't':
+                unit = '\t';
+                break;
+            case 'u': {
+                const int code = end - s >= 6 ? hex4(s + 2) : -1;
+                if (code < 0 || QChar::isLowSurrogate(char32_t(code)))
+                    return -1;
+                if (QChar::isHighSurrogate(char32_t(code))) {
+                    const int low = end - s >= 12 && s[6] == '\\' && s[7] == 'u' ? hex4(s + 8) : -1;
+                    if (low < 0 || !QChar::isLowSurrogate(char32_t(low)))
+                        return -1;
+                    if constexpr (Write) {
+                        dst[n] = char16_t(code);
+                        dst[n + 1] = char16_t(low);
+                    }
+                    n += 2;
+                    s += 12;
+                    continue;
+                }
+                unit = char16_t(code);
+                s += 4;
+                break;
+            }
+            default:
+                return -1;
+            }
+            if constexpr (Write)
+                dst[n] = unit;
+            ++n;
+            s += 2;
+        } else if (c < 0x20) {
+            return -1;
+        } else if (c < 0x80) {
+            if constexpr (Write)
+                dst[n] = c;
+            ++n;
+            ++s;
+        } else if (c < 0xE0) {
+            // The UTF-8 is valid: the lead byte tells the length.
+            if constexpr (Write)
+                dst[n] = char16_t((c & 0x1F) << 6 | (s[1] & 0x3F));
+            ++n;
+            s += 2;
+        } else if (c < 0xF0) {
+            if constexpr (Write)
+                dst[n] = char16_t((c & 0x0F) << 12 | (s[1] & 0x3F) << 6 | (s[2] & 0x3F));
+            ++n;
+            s += 3;
+        } else {
+            if constexpr (Write) {
+                const char32_t u = char32_t(c & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 |
+                                   char32_t(s[3] & 0x3F);
+                dst[n] = QChar::highSurrogate(u);
+                dst[n + 1] = QChar::lowSurrogate(u);
+            }
+            n += 2;
+            s += 4;
+        }
     }
-    out.resize(dst - begin);
+    return n;
+}
+
+QString decodeSmallBody(const char *body, qsizetype size, bool &ok)
+{
+    QString out(size, Qt::Uninitialized);
+    const qsizetype length = decodeBody<true>(body, size, reinterpret_cast<char16_t *>(out.data()));
+    ok = length >= 0;
+    out.resize(std::max<qsizetype>(length, 0));
     return out;
 }
 
-bool readString(const element &value, QString &out)
+struct Number {
+    enum class Type { signedInt, unsignedInt, floating } type = Type::signedInt;
+    qint64 i = 0;
+    quint64 u = 0;
+    double d = 0;
+};
+
+bool isDigit(char c)
 {
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS)
-        return false;
-    out = stringFromUtf8(text);
-    return true;
+    return c >= '0' && c <= '9';
 }
 
-bool readBool(const element &value, bool &out)
-{
-    return value.get_bool().get(out) == simdjson::SUCCESS;
-}
+// A strict reader straight over the document's bytes, without an intermediate tree. Whatever
+// it does not store it still checks in full: the document is refused for any syntax error,
+// also inside the values of unknown keys.
+class Reader {
+public:
+    Reader(const char *begin, const char *end, std::vector<StringJob> &jobs) : m_p(begin), m_end(end), m_jobs(jobs) {}
 
-bool readStrings(const element &value, QStringList &out)
-{
-    simdjson::dom::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS)
-        return false;
-    out.reserve(qsizetype(array.size()));
-    for (element item : array) {
-        QString text;
-        if (!readString(item, text))
-            return false;
-        out.append(std::move(text));
+    bool document(BoardFile &file)
+    {
+        enum : unsigned { hasVersion = 1, hasColorOrder = 2, hasTiles = 4, all = 7 };
+        unsigned seen = 0;
+        const bool ok = object([&](std::string_view key) {
+            if (key == "version") {
+                seen |= hasVersion;
+                return readInt(file.version);
+            }
+            if (key == "colorOrder") {
+                seen |= hasColorOrder;
+                file.colorOrder.clear();
+                return readStrings(file.colorOrder);
+            }
+            if (key == "tiles") {
+                seen |= hasTiles;
+                file.tiles.clear();
+                return readRecords(file.tiles);
+            }
+            if (key == "excludedAppKeys")
+                return readOptional(file.excludedAppKeys, &Reader::readStrings);
+            if (key == "archive")
+                return readOptional(file.archive, &Reader::readRecords);
+            if (key == "archiveCenterX")
+                return readOptional(file.archiveCenterX, &Reader::readDouble);
+            if (key == "archiveCenterY")
+                return readOptional(file.archiveCenterY, &Reader::readDouble);
+            if (key == "archiveZRank")
+                return readOptional(file.archiveZRank, &Reader::readInt);
+            return skipValue();
+        });
+        skipSpace();
+        return ok && m_p == m_end && seen == all;
     }
-    return true;
-}
 
-bool readBase64(const element &value, QByteArray &out)
-{
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS || text.size() % 4 != 0)
-        return false;
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray(text.data(), qsizetype(text.size())),
-                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return false;
-    out = std::move(decoded.decoded);
-    return true;
-}
+private:
+    const char *m_p;
+    const char *const m_end;
+    std::vector<StringJob> &m_jobs;
+    int m_depth = 0;
+    std::string m_key;
 
-template <typename T, typename Read>
-bool readOptional(const element &value, std::optional<T> &out, Read read)
-{
-    if (isNull(value)) {
-        out.reset();
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    // The next byte after white space, or 0 at the end.
+    char peek()
+    {
+        skipSpace();
+        return m_p < m_end ? *m_p : '\0';
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (size_t(m_end - m_p) < word.size() || std::memcmp(m_p, word.data(), word.size()) != 0)
+            return false;
+        m_p += word.size();
         return true;
     }
-    T v{};
-    if (!read(value, v))
-        return false;
-    out = std::move(v);
-    return true;
-}
 
-bool readColor(const element &value, TileColor &out)
-{
-    simdjson::dom::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS)
-        return false;
-    unsigned seen = 0;
-    for (auto field : object) {
-        double *target = field.key == "red"     ? &out.red
-                         : field.key == "green" ? &out.green
-                         : field.key == "blue"  ? &out.blue
-                                                : nullptr;
-        if (!target)
-            continue;
-        if (!readDouble(field.value, *target))
-            return false;
-        seen |= field.key == "red" ? 1u : field.key == "green" ? 2u : 4u;
-    }
-    return seen == 7u;
-}
-
-bool readRecord(const element &value, TileRecord &record)
-{
-    simdjson::dom::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS)
-        return false;
-    enum : unsigned { hasId = 1, hasCreated = 2, hasX = 4, hasY = 8, hasZ = 16, hasKind = 32, all = 63 };
-    unsigned seen = 0;
-    for (auto field : object) {
-        const std::string_view key = field.key;
-        const element &v = field.value;
-        bool ok = true;
-        if (key == "id") {
-            std::string_view text;
-            std::optional<QUuid> id;
-            ok = v.get_string().get(text) == simdjson::SUCCESS && (id = parseCanonicalId(text));
-            if (ok)
-                record.id = *id;
-            seen |= hasId;
-        } else if (key == "createdAt") {
-            ok = readDouble(v, record.createdAt.secondsSinceReference);
-            seen |= hasCreated;
-        } else if (key == "centerX") {
-            ok = readDouble(v, record.centerX);
-            seen |= hasX;
-        } else if (key == "centerY") {
-            ok = readDouble(v, record.centerY);
-            seen |= hasY;
-        } else if (key == "zRank") {
-            ok = readInt(v, record.zRank);
-            seen |= hasZ;
-        } else if (key == "kind") {
-            ok = readString(v, record.kind);
-            seen |= hasKind;
-        } else if (key == "sourceAppName") {
-            ok = readOptional(v, record.sourceAppName, readString);
-        } else if (key == "sourceBundleIdentifier") {
-            ok = readOptional(v, record.sourceBundleIdentifier, readString);
-        } else if (key == "colorSlot") {
-            ok = readOptional(v, record.colorSlot, readInt);
-        } else if (key == "customColor") {
-            ok = readOptional(v, record.customColor, readColor);
-        } else if (key == "pinned") {
-            ok = readOptional(v, record.pinned, readBool);
-        } else if (key == "width") {
-            ok = readOptional(v, record.width, readDouble);
-        } else if (key == "height") {
-            ok = readOptional(v, record.height, readDouble);
-        } else if (key == "text") {
-            ok = readOptional(v, record.text, readString);
-        } else if (key == "filePaths") {
-            ok = readOptional(v, record.filePaths, readStrings);
-        } else if (key == "fileBookmarks") {
-            ok = readOptional(v, record.fileBookmarks, [](const element &e, QList<QByteArray> &out) {
-                simdjson::dom::array array;
-                if (e.get_array().get(array) != simdjson::SUCCESS)
-                    return false;
-                for (element item : array) {
-                    QByteArray bytes;
-                    if (!readBase64(item, bytes))
-                        return false;
-                    out.append(std::move(bytes));
+    // At a '"': finds the closing quote and steps past it. The body is checked when decoded.
+    bool scanString(const char *&body, qsizetype &size, bool &escaped)
+    {
+        const char *s = ++m_p;
+        escaped = false;
+        for (;;) {
+#if defined(__SSE2__)
+            if (m_end - s >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                const int special = _mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+                if (special == 0) {
+                    s += 16;
+                    continue;
                 }
-                return true;
-            });
+                s += std::countr_zero(unsigned(special));
+            }
+#endif
+            if (s >= m_end)
+                return false;
+            if (*s == '"')
+                break;
+            if (*s == '\\') {
+                escaped = true;
+                s += 2;
+                continue;
+            }
+            ++s;
         }
-        if (!ok)
-            return false;
+        body = m_p;
+        size = s - m_p;
+        m_p = s + 1;
+        return true;
     }
-    return seen == all;
+
+    // A string's UTF-8 bytes, unescaped; a view into the document or into storage.
+    bool readUtf8(std::string_view &out, std::string &storage)
+    {
+        if (peek() != '"')
+            return false;
+        const char *body;
+        qsizetype size;
+        bool escaped;
+        if (!scanString(body, size, escaped))
+            return false;
+        if (!escaped) {
+            out = std::string_view(body, size_t(size));
+            return decodeBody<false>(body, size, nullptr) >= 0;
+        }
+        bool ok;
+        const QByteArray utf8 = decodeSmallBody(body, size, ok).toUtf8();
+        storage.assign(utf8.constData(), size_t(utf8.size()));
+        out = storage;
+        return ok;
+    }
+
+    bool number(Number &out)
+    {
+        const char *s = m_p;
+        const bool negative = s < m_end && *s == '-';
+        s += negative;
+        const char *const digits = s;
+        while (s < m_end && isDigit(*s))
+            ++s;
+        const qsizetype integerDigits = s - digits;
+        if (integerDigits == 0 || (*digits == '0' && integerDigits > 1))
+            return false;
+        bool floating = false;
+        if (s < m_end && *s == '.') {
+            const char *const fraction = ++s;
+            while (s < m_end && isDigit(*s))
+                ++s;
+            if (s == fraction)
+                return false;
+            floating = true;
+        }
+        if (s < m_end && (*s == 'e' || *s == 'E')) {
+            ++s;
+            if (s < m_end && (*s == '+' || *s == '-'))
+                ++s;
+            const char *const exponent = s;
+            while (s < m_end && isDigit(*s))
+                ++s;
+            if (s == exponent)
+                return false;
+            floating = true;
+        }
+        const char *const token = m_p;
+        m_p = s;
+        if (!floating) {
+            // Integers beyond 64 bits are refused, not rounded to a double.
+            quint64 value = 0;
+            for (const char *c = digits; c < s; ++c) {
+                if (__builtin_mul_overflow(value, quint64(10), &value) ||
+                    __builtin_add_overflow(value, quint64(*c - '0'), &value))
+                    return false;
+            }
+            if (negative) {
+                if (value > quint64(1) << 63)
+                    return false;
+                out.type = Number::Type::signedInt;
+                out.i = qint64(~value + 1);
+            } else if (value > quint64(std::numeric_limits<qint64>::max())) {
+                out.type = Number::Type::unsignedInt;
+                out.u = value;
+            } else {
+                out.type = Number::Type::signedInt;
+                out.i = qint64(value);
+            }
+            return true;
+        }
+        out.type = Number::Type::floating;
+        const auto result = std::from_chars(token, s, out.d);
+        if (result.ec == std::errc::result_out_of_range)
+            return underflows(digits, s) && ((out.d = negative ? -0.0 : 0.0), true);
+        return result.ec == std::errc() && result.ptr == s;
+    }
+
+    // For a number out of double range: true if it is too small rather than too large.
+    static bool underflows(const char *digits, const char *end)
+    {
+        qint64 magnitude = 0; // the decimal exponent of the first significant digit
+        qint64 position = 0;  // of the digit looked at, relative to the decimal point
+        const char *c = digits;
+        while (c < end && isDigit(*c))
+            ++c;
+        position = c - digits - 1;
+        bool found = false;
+        for (c = digits; c < end && *c != 'e' && *c != 'E'; ++c) {
+            if (*c == '.')
+                continue;
+            if (*c != '0') {
+                magnitude = position;
+                found = true;
+                break;
+            }
+            --position;
+        }
+        if (!found)
+            return true;
+        while (c < end && *c != 'e' && *c != 'E')
+            ++c;
+        qint64 exponent = 0;
+        if (c < end) {
+            ++c;
+            const bool negative = *c == '-';
+            c += *c == '-' || *c == '+';
+            for (; c < end; ++c)
+                exponent = std::min<qint64>(exponent * 10 + (*c - '0'), qint64(1) << 40);
+            exponent = negative ? -exponent : exponent;
+        }
+        return magnitude + exponent < 0;
+    }
+
+    bool enter()
+    {
+        return ++m_depth <= maxDepth;
+    }
+
+    // Calls field(key) for each member; field reads the value.
+    template <typename Field>
+    bool object(Field &&field)
+    {
+        if (peek() != '{' || !enter())
+            return false;
+        ++m_p;
+        if (peek() == '}') {
+            ++m_p;
+            --m_depth;
+            return true;
+        }
+        for (;;) {
+            if (peek() != '"')
+                return false;
+            const char *body;
+            qsizetype size;
+            bool escaped;
+            if (!scanString(body, size, escaped))
+                return false;
+            std::string_view key(body, size_t(size));
+            if (escaped) {
+                bool ok;
+                m_key = decodeSmallBody(body, size, ok).toStdString();
+                if (!ok)
+                    return false;
+                key = m_key;
+            } else if (decodeBody<false>(body, size, nullptr) < 0) {
+                return false;
+            }
+            if (peek() != ':')
+                return false;
+            ++m_p;
+            if (!field(key))
+                return false;
+            const char next = peek();
+            ++m_p;
+            if (next == '}')
+                break;
+            if (next != ',')
+                return false;
+        }
+        --m_depth;
+        return true;
+    }
+
+    template <typename Item>
+    bool array(Item &&item)
+    {
+        if (peek() != '[' || !enter())
+            return false;
+        ++m_p;
+        if (peek() == ']') {
+            ++m_p;
+            --m_depth;
+            return true;
+        }
+        for (;;) {
+            if (!item())
+                return false;
+            const char next = peek();
+            ++m_p;
+            if (next == ']')
+                break;
+            if (next != ',')
+                return false;
+        }
+        --m_depth;
+        return true;
+    }
+
+    bool skipValue()
+    {
+        switch (peek()) {
+        case '{':
+            return object([this](std::string_view) { return skipValue(); });
+        case '[':
+            return array([this] { return skipValue(); });
+        case '"': {
+            const char *body;
+            qsizetype size;
+            bool escaped;
+            return scanString(body, size, escaped) && decodeBody<false>(body, size, nullptr) >= 0;
+        }
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default: {
+            Number n;
+            return number(n);
+        }
+        }
+    }
+
+    bool readString(QString &out)
+    {
+        if (peek() != '"')
+            return false;
+        const char *body;
+        qsizetype size;
+        bool escaped;
+        if (!scanString(body, size, escaped))
+            return false;
+        if (size >= parallelStringBytes) {
+            // No unit of the decoded text takes more than one byte of its body.
+            out = QString(size, Qt::Uninitialized);
+            m_jobs.push_back({body, size, out});
+            return true;
+        }
+        bool ok;
+        out = decodeSmallBody(body, size, ok);
+        return ok;
+    }
+
+    bool readNumber(Number &out)
+    {
+        const char c = peek();
+        return (c == '-' || isDigit(c)) && number(out);
+    }
+
+    bool readDouble(double &out)
+    {
+        Number n;
+        if (!readNumber(n))
+            return false;
+        switch (n.type) {
+        case Number::Type::signedInt:
+            out = double(n.i);
+            break;
+        case Number::Type::unsignedInt:
+            out = double(n.u);
+            break;
+        case Number::Type::floating:
+            out = n.d;
+            break;
+        }
+        return std::isfinite(out);
+    }
+
+    // Integers written as 3.0 or 3e0 are accepted; 3.5 and values beyond 64 bits are not.
+    bool readInt(qint64 &out)
+    {
+        Number n;
+        if (!readNumber(n))
+            return false;
+        switch (n.type) {
+        case Number::Type::signedInt:
+            out = n.i;
+            return true;
+        case Number::Type::unsignedInt:
+            return false;
+        case Number::Type::floating:
+            if (!(n.d >= -9223372036854775808.0 && n.d < 9223372036854775808.0) || std::trunc(n.d) != n.d)
+                return false;
+            out = qint64(n.d);
+            return true;
+        }
+        return false;
+    }
+
+    bool readBool(bool &out)
+    {
+        const char c = peek();
+        out = c == 't';
+        return c == 't' ? literal("true") : c == 'f' && literal("false");
+    }
+
+    bool readStrings(QStringList &out)
+    {
+        return array([&] {
+            QString text;
+            if (!readString(text))
+                return false;
+            out.append(std::move(text));
+            return true;
+        });
+    }
+
+    bool readBase64(QByteArray &out)
+    {
+        std::string_view text;
+        std::string storage;
+        if (!readUtf8(text, storage) || text.size() % 4 != 0)
+            return false;
+        auto decoded =
+            QByteArray::fromBase64Encoding(QByteArray(text.data(), qsizetype(text.size())),
+                                           QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return false;
+        out = std::move(decoded.decoded);
+        return true;
+    }
+
+    bool readBookmarks(QList<QByteArray> &out)
+    {
+        return array([&] {
+            QByteArray bytes;
+            if (!readBase64(bytes))
+                return false;
+            out.append(std::move(bytes));
+            return true;
+        });
+    }
+
+    template <typename T>
+    bool readOptional(std::optional<T> &out, bool (Reader::*read)(T &))
+    {
+        if (peek() == 'n') {
+            out.reset();
+            return literal("null");
+        }
+        T value{};
+        if (!(this->*read)(value))
+            return false;
+        out = std::move(value);
+        return true;
+    }
+
+    bool readColor(TileColor &out)
+    {
+        unsigned seen = 0;
+        return object([&](std::string_view key) {
+                   double *target = key == "red"     ? &out.red
+                                    : key == "green" ? &out.green
+                                    : key == "blue"  ? &out.blue
+                                                     : nullptr;
+                   if (!target)
+                       return skipValue();
+                   seen |= key == "red" ? 1u : key == "green" ? 2u : 4u;
+                   return readDouble(*target);
+               }) &&
+               seen == 7u;
+    }
+
+    bool readId(QUuid &out)
+    {
+        std::string_view text;
+        std::string storage;
+        if (!readUtf8(text, storage))
+            return false;
+        const std::optional<QUuid> id = parseCanonicalId(text);
+        if (id)
+            out = *id;
+        return id.has_value();
+    }
+
+    bool readRecord(TileRecord &record)
+    {
+        enum : unsigned { hasId = 1, hasCreated = 2, hasX = 4, hasY = 8, hasZ = 16, hasKind = 32, all = 63 };
+        unsigned seen = 0;
+        return object([&](std::string_view key) {
+                   if (key == "id") {
+                       seen |= hasId;
+                       return readId(record.id);
+                   }
+                   if (key == "createdAt") {
+                       seen |= hasCreated;
+                       return readDouble(record.createdAt.secondsSinceReference);
+                   }
+                   if (key == "centerX") {
+                       seen |= hasX;
+                       return readDouble(record.centerX);
+                   }
+                   if (key == "centerY") {
+                       seen |= hasY;
+                       return readDouble(record.centerY);
+                   }
+                   if (key == "zRank") {
+                       seen |= hasZ;
+                       return readInt(record.zRank);
+                   }
+                   if (key == "kind") {
+                       seen |= hasKind;
+                       return readString(record.kind);
+                   }
+                   if (key == "sourceAppName")
+                       return readOptional(record.sourceAppName, &Reader::readString);
+                   if (key == "sourceBundleIdentifier")
+                       return readOptional(record.sourceBundleIdentifier, &Reader::readString);
+                   if (key == "colorSlot")
+                       return readOptional(record.colorSlot, &Reader::readInt);
+                   if (key == "customColor")
+                       return readOptional(record.customColor, &Reader::readColor);
+                   if (key == "pinned")
+                       return readOptional(record.pinned, &Reader::readBool);
+                   if (key == "width")
+                       return readOptional(record.width, &Reader::readDouble);
+                   if (key == "height")
+                       return readOptional(record.height, &Reader::readDouble);
+                   if (key == "text")
+                       return readOptional(record.text, &Reader::readString);
+                   if (key == "filePaths")
+                       return readOptional(record.filePaths, &Reader::readStrings);
+                   if (key == "fileBookmarks")
+                       return readOptional(record.fileBookmarks, &Reader::readBookmarks);
+                   return skipValue();
+               }) &&
+               seen == all;
+    }
+
+    bool readRecords(QList<TileRecord> &out)
+    {
+        return array([&] {
+            TileRecord record;
+            if (!readRecord(record))
+                return false;
+            out.append(std::move(record));
+            return true;
+        });
+    }
+};
+
+// Decodes the long strings the structural pass found, several at once. They start only once
+// the pass is done: its allocations would otherwise wait for the workers' page faults.
+bool decodeLongStrings(std::vector<StringJob> &jobs)
+{
+    // Longest first, so that the last one to start is a short one.
+    std::sort(jobs.begin(), jobs.end(), [](const StringJob &a, const StringJob &b) { return a.size > b.size; });
+    std::atomic<bool> failed{false};
+    ParallelJobs(jobs.size(), [&](size_t i) {
+        StringJob &job = jobs[i];
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        // The target's buffer is shared only to keep it alive; nothing reads it before all jobs
+        // are done, so it is written in place.
+        job.length = decodeBody<true>(job.body, job.size, job.target.data_ptr().data());
+        if (job.length < 0)
+            failed = true;
+    }).waitForAll();
+    return !failed;
 }
 
-bool readRecords(const element &value, QList<TileRecord> &out)
+// Gives every string decoded by a job its final length.
+void trimDecodedStrings(BoardFile &file, std::vector<StringJob> &jobs)
 {
-    simdjson::dom::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS)
-        return false;
-    out.reserve(qsizetype(array.size()));
-    for (element item : array) {
-        TileRecord record;
-        if (!readRecord(item, record))
-            return false;
-        out.append(std::move(record));
+    QHash<const QChar *, qsizetype> lengths;
+    for (const StringJob &job : jobs)
+        lengths.insert(job.target.constData(), job.length);
+    // Drop the jobs' references first, so that resizing does not copy.
+    jobs.clear();
+    auto trim = [&](QString &text) {
+        if (text.size() >= parallelStringBytes) {
+            const auto found = lengths.constFind(text.constData());
+            if (found != lengths.cend())
+                text.resize(*found);
+        }
+    };
+    auto trimAll = [&](QStringList &texts) {
+        for (QString &text : texts)
+            trim(text);
+    };
+    auto trimOptional = [&](std::optional<QString> &text) {
+        if (text)
+            trim(*text);
+    };
+    trimAll(file.colorOrder);
+    if (file.excludedAppKeys)
+        trimAll(*file.excludedAppKeys);
+    for (QList<TileRecord> *records : {&file.tiles, file.archive ? &*file.archive : nullptr}) {
+        if (!records)
+            continue;
+        for (TileRecord &record : *records) {
+            trim(record.kind);
+            trimOptional(record.text);
+            trimOptional(record.sourceAppName);
+            trimOptional(record.sourceBundleIdentifier);
+            if (record.filePaths)
+                trimAll(*record.filePaths);
+        }
     }
-    return true;
 }
 
 } // namespace
 
-std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes, bool padded)
+std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes)
 {
-    // Empty is not JSON; it may also come with a null data pointer the parser must not see.
+    // Empty is not JSON; it may also come with a null data pointer.
     if (bytes.isEmpty())
         return std::nullopt;
-    simdjson::dom::parser parser;
-    element root;
-    if (parser.parse(reinterpret_cast<const uint8_t *>(bytes.data()), size_t(bytes.size()), !padded).get(root) !=
-        simdjson::SUCCESS)
-        return std::nullopt;
-    simdjson::dom::object object;
-    if (root.get_object().get(object) != simdjson::SUCCESS)
-        return std::nullopt;
-
+    std::vector<StringJob> jobs;
     BoardFile file;
-    enum : unsigned { hasVersion = 1, hasColorOrder = 2, hasTiles = 4, all = 7 };
-    unsigned seen = 0;
-    for (auto field : object) {
-        const std::string_view key = field.key;
-        const element &v = field.value;
-        bool ok = true;
-        if (key == "version") {
-            ok = readInt(v, file.version);
-            seen |= hasVersion;
-        } else if (key == "colorOrder") {
-            file.colorOrder.clear();
-            ok = readStrings(v, file.colorOrder);
-            seen |= hasColorOrder;
-        } else if (key == "tiles") {
-            file.tiles.clear();
-            ok = readRecords(v, file.tiles);
-            seen |= hasTiles;
-        } else if (key == "excludedAppKeys") {
-            ok = readOptional(v, file.excludedAppKeys, readStrings);
-        } else if (key == "archive") {
-            ok = readOptional(v, file.archive, readRecords);
-        } else if (key == "archiveCenterX") {
-            ok = readOptional(v, file.archiveCenterX, readDouble);
-        } else if (key == "archiveCenterY") {
-            ok = readOptional(v, file.archiveCenterY, readDouble);
-        } else if (key == "archiveZRank") {
-            ok = readOptional(v, file.archiveZRank, readInt);
-        }
-        if (!ok)
-            return std::nullopt;
-    }
-    if (seen != all)
+    if (!Reader(bytes.data(), bytes.data() + bytes.size(), jobs).document(file))
         return std::nullopt;
+    if (!jobs.empty()) {
+        if (!decodeLongStrings(jobs))
+            return std::nullopt;
+        trimDecodedStrings(file, jobs);
+    }
     return file;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -59,14 +60,17 @@ struct BoardFile {
 // Compact UTF-8 JSON. Optional members that are not set are left out; numbers are written in
 // the shortest form that reads back bit-identical. None if a number is not finite.
 std::optional<QByteArray> encodeBoardFile(const BoardFile &file);
+// The same bytes handed to write in order, piece by piece, without building them in one buffer:
+// texts of a quarter of a million units and more are encoded on worker threads meanwhile.
+// False, before any write, if a number is not finite; false as soon as a write returns false.
+bool writeBoardFile(const BoardFile &file, const std::function<bool(QByteArrayView)> &write);
 
 // Strict reading: the document is refused as a whole when it is not valid UTF-8 JSON, a
 // required key is missing or any known key holds a value of the wrong type (an id that is not
 // canonical included). Unknown keys are ignored; null reads as absent for optional keys. The
-// version is not checked here. The bytes need not be padded; when bytes.data() is followed by
-// at least documentPadding allocated bytes, no copy is made.
-std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes, bool padded = false);
-inline constexpr qsizetype documentPadding = 64;
+// version is not checked here. The bytes are read in place, never past their end; long strings
+// are decoded on worker threads.
+std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes);
 
 // The shortest text that parses back to exactly value (negative zero included). value must be
 // finite.

@@ -5,6 +5,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/storage/AtomicFile.h"
+#include "board/storage/ParallelJobs.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -123,6 +124,9 @@ struct DuplicateKey {
         return false;
     }
 };
+
+// Plain texts at least this long get their keys on worker threads.
+constexpr qsizetype parallelKeyUnits = 256 * 1024;
 
 // The key views into content, which must outlive it.
 DuplicateKey duplicateKey(const TileContent &content)
@@ -273,10 +277,10 @@ bool saveBoard(BoardModel &model)
 
     if (!makePrivateDirectory(directory))
         return false;
-    const std::optional<QByteArray> bytes = encodeBoardFile(file);
-    if (!bytes)
-        return false;
-    return writeFileAtomically(boardDocumentPath(directory), *bytes);
+    // Written as it is encoded: the document of a board with texts of megabytes is never built
+    // in one fresh buffer.
+    AtomicFileWriter writer(boardDocumentPath(directory));
+    return writeBoardFile(file, [&](QByteArrayView bytes) { return writer.write(bytes); }) && writer.commit();
 }
 
 bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension)
@@ -313,27 +317,40 @@ bool removeDuplicateTiles(BoardModel &model)
     // Keys view into the model's current lists, which stay untouched until the end.
     const QList<Tile> &boardTiles = model.tiles();
     const QList<Tile> &archivedTiles = model.archive();
-    std::vector<DuplicateKey> keys; // std::vector: keys hold views into themselves
-    keys.reserve(size_t(boardTiles.size() + archivedTiles.size()));
+    // Keys hold views into themselves, which moving them keeps valid (the views point into
+    // heap buffers).
+    std::vector<DuplicateKey> keys(size_t(boardTiles.size() + archivedTiles.size()));
+    auto tileAt = [&](size_t index) -> const Tile & {
+        const qsizetype i = qsizetype(index);
+        return i < boardTiles.size() ? boardTiles[i] : archivedTiles[i - boardTiles.size()];
+    };
+    // Texts of megabytes are trimmed, checked and maybe normalised on worker threads.
+    std::vector<size_t> large;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const PlainContent *plain = tileAt(i).content.asPlain();
+        if (plain && plain->text.size() >= parallelKeyUnits)
+            large.push_back(i);
+        else
+            keys[i] = duplicateKey(tileAt(i).content);
+    }
+    ParallelJobs(large.size(), [&](size_t j) { keys[large[j]] = duplicateKey(tileAt(large[j]).content); }).waitForAll();
+
     QHash<QPair<int, qsizetype>, QList<qsizetype>> keptByKindAndLength;
     QSet<QUuid> keptIds;
     QList<Tile> kept[2];
     QList<Tile> removed;
-    const QList<Tile> *lists[2] = {&boardTiles, &archivedTiles};
-    for (int which = 0; which < 2; ++which) {
-        for (const Tile &tile : *lists[which]) {
-            keys.push_back(duplicateKey(tile.content));
-            const DuplicateKey &key = keys.back();
-            QList<qsizetype> &candidates = keptByKindAndLength[qMakePair(int(key.kind), key.length())];
-            const bool duplicate = std::any_of(candidates.cbegin(), candidates.cend(),
-                                               [&](qsizetype index) { return keys[size_t(index)] == key; });
-            if (duplicate) {
-                removed.append(tile);
-            } else {
-                candidates.append(qsizetype(keys.size() - 1));
-                keptIds.insert(tile.id);
-                kept[which].append(tile);
-            }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Tile &tile = tileAt(i);
+        const DuplicateKey &key = keys[i];
+        QList<qsizetype> &candidates = keptByKindAndLength[qMakePair(int(key.kind), key.length())];
+        const bool duplicate = std::any_of(candidates.cbegin(), candidates.cend(),
+                                           [&](qsizetype index) { return keys[size_t(index)] == key; });
+        if (duplicate) {
+            removed.append(tile);
+        } else {
+            candidates.append(qsizetype(i));
+            keptIds.insert(tile.id);
+            kept[qsizetype(i) < boardTiles.size() ? 0 : 1].append(tile);
         }
     }
     if (removed.isEmpty())
@@ -387,12 +404,12 @@ void loadBoard(BoardModel &model)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
         return;
 
-    const std::optional<QByteArray> bytes = readRegularFile(path, documentPadding);
+    const std::optional<QByteArray> bytes = readRegularFile(path);
     if (!bytes) {
         setAsideDamagedBoard(model, path);
         return;
     }
-    std::optional<BoardFile> file = decodeBoardFile(*bytes, bytes->capacity() - bytes->size() >= documentPadding);
+    std::optional<BoardFile> file = decodeBoardFile(*bytes);
     if (!file || file->version != 1) {
         setAsideDamagedBoard(model, path);
         return;

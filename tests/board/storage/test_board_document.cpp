@@ -490,15 +490,24 @@ private slots:
         QCOMPARE(*decoded, file);
     }
 
-    // The reader may parse straight from the caller's buffer when it is padded.
-    void paddedAndUnpaddedBuffersReadAlike()
+    // The reader works in the caller's buffer and stops at the end of the view it is given,
+    // whatever follows in memory.
+    void readerStopsAtTheEndOfItsView()
     {
-        QByteArray bytes = readFixture("full.json");
-        const auto unpadded = decodeBoardFile(bytes);
-        bytes.reserve(bytes.size() + documentPadding);
-        const auto padded = decodeBoardFile(bytes, true);
-        QVERIFY(unpadded && padded);
-        QCOMPARE(*padded, *unpadded);
+        const QByteArray document = readFixture("full.json");
+        const QByteArray followed = document + "garbage";
+        const auto whole = decodeBoardFile(document);
+        const auto prefix = decodeBoardFile(QByteArrayView(followed).first(document.size()));
+        QVERIFY(whole && prefix);
+        QCOMPARE(*prefix, *whole);
+        // Cut inside a string, a number and a literal: refused, although the bytes after the
+        // cut would complete the document.
+        for (const QString &value :
+             {QStringLiteral("\"hello\""), QStringLiteral("787000000.25"), QStringLiteral("false")}) {
+            const QByteArray bytes = object(with(baseTop(), "x", value));
+            QVERIFY(decodeBoardFile(bytes));
+            QVERIFY(!decodeBoardFile(QByteArrayView(bytes).first(bytes.indexOf(value.toUtf8()) + 3)));
+        }
     }
 
     void canonicalIds_data()
