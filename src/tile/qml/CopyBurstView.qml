@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tesserine.Tile
 
 // The check mark and "copied" that spring up over a card after a copy. A new burst id makes a
@@ -19,6 +18,7 @@ Item {
         spacing: 2
         scale: burstView.markScale
         opacity: burstView.markOpacity
+        readonly property color shadowColor: TileStyle.burstShadowColor(burstView.ink)
 
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -28,7 +28,7 @@ Item {
             font.bold: true
             color: burstView.ink
             style: mark.layer.enabled ? Text.Normal : Text.Raised
-            styleColor: TileStyle.burstShadowColor(burstView.ink)
+            styleColor: mark.shadowColor
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -37,18 +37,13 @@ Item {
             font.weight: Font.DemiBold
             color: burstView.ink
             style: mark.layer.enabled ? Text.Normal : Text.Raised
-            styleColor: TileStyle.burstShadowColor(burstView.ink)
+            styleColor: mark.shadowColor
         }
 
         // The software renderer has no shaders: there the text draws its own one-pixel shadow.
+        // The blurred shadow comes by URL, so its effects module loads at the first copy.
         layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: DropShadow {
-            horizontalOffset: 0
-            verticalOffset: 1
-            radius: 3
-            samples: 7
-            color: TileStyle.burstShadowColor(burstView.ink)
-        }
+        layer.effect: layer.enabled ? Qt.createComponent("CopyMarkShadow.qml") : null
     }
 
     // Response r 0.32, damping fraction z 0.58, a quick overshooting pop: stiffness

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Tesserine.Tile
 
 // One tile on the board: the coloured card with its content, the hover border, the copy pulse,
@@ -68,9 +67,10 @@ Item {
         scale: 1 + 0.28 * progress
         opacity: 1 - progress
         enabled: !viewState.closing
-        // The software renderer has no shaders: there the card only grows and fades.
+        // The software renderer has no shaders: there the card only grows and fades. The blur
+        // comes by URL, so its effects module loads when a card first closes, not at launch.
         layer.enabled: progress > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: FastBlur { radius: 16 * closeEffect.progress * 2 }
+        layer.effect: layer.enabled ? Qt.createComponent("TileCloseBlur.qml") : null
 
         Item {
             id: card
