@@ -6,6 +6,9 @@ namespace tesserine {
 
 class BoardModel;
 
+// With "tesserine.launch.info=true", reports that a launch step is done, on the monotonic clock.
+void logLaunchStep(const char *step);
+
 // The settings scene and the application's menu commands, attached at start.
 void installSettingsScene(QQmlEngine &engine);
 void installAppCommands();

@@ -35,6 +35,15 @@ namespace tesserine {
 // monotonic clock, so a launcher can measure start-up time.
 Q_LOGGING_CATEGORY(lcLaunch, "tesserine.launch", QtWarningMsg)
 
+void logLaunchStep(const char *step)
+{
+    if (!lcLaunch().isInfoEnabled())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    qCInfo(lcLaunch, "%s at %lld ms", step, clock.msecsSinceReference());
+}
+
 // The real services the board works with, made only once Tesserine is known to be installed.
 struct AppServices {
     QtMainScheduler scheduler;
@@ -84,6 +93,7 @@ std::unique_ptr<AppServices> makeServices()
 TesserineApp::TesserineApp(QApplication &application)
     : m_application(application), m_shell(std::make_unique<DesktopShell>()), m_engine(std::make_unique<QQmlEngine>())
 {
+    logLaunchStep("application object");
     installTranslations(application);
     // Nothing is read or made before the install location is known to be right.
     BoardEnvironment environment;
@@ -92,6 +102,7 @@ TesserineApp::TesserineApp(QApplication &application)
         environment = m_services->environment();
     }
     m_appDelegate = std::make_unique<TesserineAppDelegate>(environment, *m_shell, m_engine.get());
+    logLaunchStep("services");
 }
 
 TesserineApp::~TesserineApp()
@@ -132,7 +143,9 @@ int TesserineApp::exec()
 
 void TesserineApp::finishLaunching()
 {
+    logLaunchStep("event loop");
     m_appDelegate->applicationDidFinishLaunching();
+    logLaunchStep("board shown");
     if (!m_appDelegate->board())
         return;
     installQuitShortcut();
@@ -151,6 +164,7 @@ void TesserineApp::finishLaunching()
     connect(m_tray.get(), &AppTray::showBoardRequested, m_appDelegate.get(),
             &TesserineAppDelegate::handleActivationRequest);
     connect(m_tray.get(), &AppTray::quitRequested, &m_application, &QCoreApplication::quit, Qt::QueuedConnection);
+    logLaunchStep("tray");
 }
 
 bool TesserineApp::eventFilter(QObject *watched, QEvent *event)

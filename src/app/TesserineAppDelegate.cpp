@@ -63,10 +63,13 @@ void TesserineAppDelegate::applicationDidFinishLaunching()
     // 3.
     loadBoardDocument(*m_model);
     startPasteboardWatcher(*m_model);
+    logLaunchStep("board loaded");
     // 4.
     m_board = std::make_unique<BoardWindowController>(*m_model, m_shell, m_engine);
+    logLaunchStep("board window");
     if (m_engine)
         installBoardView(*m_board, *m_model, *m_engine);
+    logLaunchStep("board view");
     m_board->showBoard(true);
     // 5.
     ensureSettingsOpener();
