@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the board document reader. Whatever it accepts must encode, and the
-// encoding must read back to a document that encodes to the same bytes.
+// Feeds arbitrary bytes to the board document reader. Whatever it accepts must encode, the
+// encoding must read back to a document that encodes to the same bytes, and writing it in pieces
+// must give those bytes too.
 #include "board/storage/BoardDocument.h"
 #include "board/storage/BoardStorage.h"
 
@@ -23,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QByteArray> encoded = encodeBoardFile(*file);
     if (!encoded)
         std::abort(); // everything the reader accepts is finite
+    QByteArray pieces;
+    const bool written = writeBoardFile(*file, [&](QByteArrayView piece) {
+        pieces.append(piece);
+        return true;
+    });
+    if (!written || pieces != *encoded)
+        std::abort();
     const std::optional<BoardFile> again = decodeBoardFile(*encoded);
     if (!again)
         std::abort();

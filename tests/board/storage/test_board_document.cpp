@@ -160,6 +160,47 @@ private slots:
             << object(with(baseTop(), "colorOrder", "[\"BAD\"]")).replace("BAD", QByteArray("\xc0\xaf", 2));
         QTest::newRow("lone surrogate escape") << documentWithRecord(with(baseRecord(), "text", "\"\\ud800\""));
 
+        // Whatever is not stored is still checked in full.
+        const QStringList unknownWrong = {
+            "[1,]",
+            "{\"a\" 1}",
+            "{\"a\":1,}",
+            "{1:2}",
+            "[1 2]",
+            "\"\\q\"",
+            "\"\\u12\"",
+            "\"\\u12G4\"",
+            "\"\\udc00\"",
+            "\"\\ud800\\u0041\"",
+            "\"tab\tinside\"",
+            "\"newline\ninside\"",
+            "01",
+            "1.",
+            ".5",
+            "-",
+            "+1",
+            "1e",
+            "1e+",
+            "0x10",
+            "123456789012345678901",
+            "18446744073709551616",
+            "-9223372036854775809",
+            "1e400",
+            "-1e309",
+            "tru",
+            "nul",
+            "True",
+            "'a'",
+            "1 2",
+            QString(1024, '[') + QString(1024, ']'),
+        };
+        for (const QString &value : unknownWrong)
+            QTest::newRow(qPrintable("unknown key = " + value.left(24))) << object(with(baseTop(), "x", value));
+        QTest::newRow("control character in a key") << object(with(baseTop(), "a\u0001b", "1"));
+        QTest::newRow("unknown key in a record") << documentWithRecord(with(baseRecord(), "x", "[nul]"));
+        QTest::newRow("unknown key in a colour")
+            << documentWithRecord(with(baseRecord(), "customColor", "{\"red\":1,\"green\":0,\"blue\":0,\"x\":-}"));
+
         for (const char *key : {"version", "colorOrder", "tiles"})
             QTest::newRow(qPrintable(QStringLiteral("missing %1").arg(key))) << object(without(baseTop(), key));
         for (const char *key : {"id", "createdAt", "centerX", "centerY", "zRank", "kind"})
@@ -254,6 +295,19 @@ private slots:
         QTest::newRow("whitespace everywhere")
             << QByteArray(" {\n \"version\" : 1 ,\t\"colorOrder\" : [ ] , \"tiles\" : [ ] } \n") << "empty";
         QTest::newRow("version 2 decodes") << object(with(baseTop(), "version", "2")) << "version2";
+        QTest::newRow("unknown values of every kind")
+            << object(with(baseTop(), "x",
+                           "{\"a\":[1,-2.5e-3,0,-0,1E+2,18446744073709551615,-9223372036854775808,true,false,null,"
+                           "\"\\u00e9\\ud83d\\ude00\\/\\b\"],\"b\":{},\"c\":[],\"\":1e-400}"))
+            << "empty";
+        QTest::newRow("deepest nesting") << object(with(baseTop(), "x", QString(1023, '[') + QString(1023, ']')))
+                                         << "empty";
+        QTest::newRow("escaped key names")
+            << documentWithRecord(with(baseRecord(), "t\\u0065xt", "\"hi\"")) << "textHi";
+        QTest::newRow("last of a repeated key wins")
+            << documentWithRecord(with(baseRecord(), "text", "\"first\",\"text\":\"hi\"")) << "textHi";
+        QTest::newRow("tiny number reads as zero")
+            << documentWithRecord(with(baseRecord(), "centerX", "-1e-400")) << "centerXMinusZero";
     }
 
     void lenientReadings()
@@ -272,6 +326,12 @@ private slots:
             QCOMPARE(file->tiles.at(0).kind, QStringLiteral("video"));
         else if (check == "version2")
             QCOMPARE(file->version, 2);
+        else if (check == "empty")
+            QVERIFY(file->tiles.isEmpty());
+        else if (check == "textHi")
+            QCOMPARE(file->tiles.at(0).text, QStringLiteral("hi"));
+        else if (check == "centerXMinusZero")
+            QVERIFY(file->tiles.at(0).centerX == 0 && std::signbit(file->tiles.at(0).centerX));
     }
 
     void writerLeavesOutAbsentKeysAndAlwaysWritesItsOwn()

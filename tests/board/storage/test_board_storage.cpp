@@ -231,6 +231,45 @@ private slots:
         QVERIFY(loaded.model->canSave());
     }
 
+    // Texts of megabytes take the parallel paths: encoded in pieces while the file is written,
+    // read in chunks, decoded and checked for duplicates on worker threads.
+    void longTextsRoundTrip()
+    {
+        QString mixed;
+        for (int i = 0; mixed.size() < 3 << 20; ++i)
+            mixed +=
+                QString::fromUtf16(u"line \u00e9\u6f22 \"q\" \\ \U0001F600 tab\t\u0001 ") + QString::number(i) + "\n";
+        const QString ascii(3 << 20, QLatin1Char('a'));
+        Board board(m_dir);
+        Tile plain = makeTile(TileContent::plain(mixed), 3);
+        plain.sourceAppName = mixed.left(300000);
+        const Tile rich = makeTile(TileContent::rich("{\\rtf1 x}", ascii, RichFormat::rtf), 2);
+        writeFile(blobPath(m_dir, rich.id, "rtf"), "{\\rtf1 x}");
+        const Tile files = makeTile(TileContent::files({"/short", "/" + ascii.left(400000)}, {}), 1);
+        board.model->setTiles({plain, rich, files, makeTile(TileContent::plain("small"), 0)});
+        board.model->setArchive({makeTile(TileContent::plain(ascii + "b"), -1)});
+        QVERIFY(saveBoard(*board.model));
+
+        BoardFile file;
+        file.colorOrder = board.model->colorOrder();
+        file.excludedAppKeys = board.model->excludedAppKeys();
+        for (const Tile &tile : board.model->tiles())
+            file.tiles.append(makeRecord(tile));
+        file.archive.emplace();
+        for (const Tile &tile : board.model->archive())
+            file.archive->append(makeRecord(tile));
+        file.archiveZRank = board.model->archiveZRank();
+        const QByteArray written = readAll(m_dir + "/board.json");
+        QVERIFY(written.size() > 8 << 20);
+        QCOMPARE(written, *encodeBoardFile(file));
+        QCOMPARE(readRegularFile(m_dir + "/board.json"), written);
+
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        QCOMPARE(loaded.model->tiles(), board.model->tiles());
+        QCOMPARE(loaded.model->archive(), board.model->archive());
+    }
+
     void loadingSortsTheArchiveAndComputesTheNextRank_data()
     {
         QTest::addColumn<QList<qint64>>("boardRanks");
@@ -451,6 +490,26 @@ private slots:
         QTest::newRow("decomposes to ASCII") << QStringList{"K;", QString::fromUtf16(u"\u212a\u037e")} << QList<int>{0};
         QTest::newRow("same length, other text") << QStringList{"abc", "abd", "abc "} << QList<int>{0, 1};
         QTest::newRow("empty and blank") << QStringList{"", "  \n"} << QList<int>{0};
+        // Texts of this length get their keys on worker threads, next to short ones.
+        const QString longText(300000, QLatin1Char('x'));
+        QTest::newRow("long, surrounding whitespace")
+            << QStringList{"short", longText + "a b", "\n" + longText + "a b \t", " short"} << QList<int>{0, 1};
+        QTest::newRow("long, composed and decomposed")
+            << QStringList{longText + QString::fromUtf16(u"caf\u00e9"), longText + QString::fromUtf16(u"cafe\u0301")}
+            << QList<int>{0};
+        // Normalised in pieces (the rule itself is slow on long texts of this kind, hence the
+        // shorter length): accents, reordered marks, Hangul, marks outside the BMP.
+        QString composed;
+        QString decomposed;
+        while (composed.size() < 20000) {
+            composed += QString::fromUtf16(u"caf\u00e9 \u00f1\u0323\ud55c\U0001D15F\u0f73");
+            decomposed +=
+                QString::fromUtf16(u"cafe\u0301 n\u0323\u0303\u1112\u1161\u11ab\U0001D158\U0001D165\u0f71\u0f72");
+        }
+        QTest::newRow("accented, composed and decomposed")
+            << QStringList{composed, decomposed, composed + "x"} << QList<int>{0, 2};
+        QTest::newRow("long, same length, other text")
+            << QStringList{longText + "abc", longText + "abd", longText + "abc"} << QList<int>{0, 1};
     }
 
     void duplicateRuleMatchesSameContent()
@@ -607,15 +666,22 @@ private slots:
     {
         QTest::addColumn<int>("failWriteAt");
         QTest::addColumn<bool>("failFsync");
-        QTest::newRow("first write") << 0 << false;
-        QTest::newRow("write in the middle") << 5 << false;
-        QTest::newRow("fsync") << -1 << true;
+        QTest::addColumn<int>("textLength");
+        QTest::newRow("first write") << 0 << false << 20000;
+        QTest::newRow("write in the middle") << 5 << false << 20000;
+        QTest::newRow("fsync") << -1 << true << 20000;
+        // Long texts are written as pieces of their own, after the bytes before them.
+        QTest::newRow("long text, its first write") << 1 << false << 600000;
+        QTest::newRow("long text, a later write") << 400 << false << 600000;
+        QTest::newRow("long text, the second one") << 700 << false << 600000;
+        QTest::newRow("long text, fsync") << -1 << true << 600000;
     }
 
     void failedWritesLeaveTheOldFileAndNoTemporary()
     {
         QFETCH(int, failWriteAt);
         QFETCH(bool, failFsync);
+        QFETCH(int, textLength);
         Board board(m_dir);
         board.model->setTiles({makeTile(TileContent::plain("before"), 1)});
         QVERIFY(saveBoard(*board.model));
@@ -624,10 +690,12 @@ private slots:
         g_writeCalls = 0;
         g_failWriteAt = failWriteAt;
         setFileWriteCallsForTesting({failingWrite, failFsync ? failingFsync : nullptr});
-        board.model->setTiles({makeTile(TileContent::plain(QString(20000, QLatin1Char('y'))), 2)});
+        board.model->setTiles({makeTile(TileContent::plain(QString(textLength, QLatin1Char('y'))), 2),
+                               makeTile(TileContent::plain(QString(textLength / 2, QLatin1Char('z'))), 3)});
         QVERIFY(!saveBoard(*board.model));
         g_writeCalls = 0;
-        QVERIFY(!writeBlob(*board.model, QByteArray(20000, 'p'), board.model->tiles()[0].id, "png"));
+        QVERIFY(!writeBlob(*board.model, QByteArray(std::max(20000, (failWriteAt + 2) * 1000), 'p'),
+                           board.model->tiles()[0].id, "png"));
         setFileWriteCallsForTesting({});
         QCOMPARE(readAll(m_dir + "/board.json"), before);
         QCOMPARE(entries(m_dir), (QStringList{"blobs", "board.json"}));
