@@ -160,6 +160,17 @@ void TesserineApp::finishLaunching()
             },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     }
+    // The tray icon plays no part in the first frame: it docks once the board is on screen, or
+    // after a second should no frame come.
+    connect(m_appDelegate->board()->window(), &QQuickWindow::frameSwapped, this, &TesserineApp::createTray,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(1000, this, &TesserineApp::createTray);
+}
+
+void TesserineApp::createTray()
+{
+    if (m_tray)
+        return;
     m_tray = std::make_unique<AppTray>();
     connect(m_tray.get(), &AppTray::showBoardRequested, m_appDelegate.get(),
             &TesserineAppDelegate::handleActivationRequest);

@@ -33,6 +33,7 @@ protected:
 
 private:
     void finishLaunching();
+    void createTray();
     void installQuitShortcut();
 
     QApplication &m_application;

@@ -1,4 +1,5 @@
 #include "BuildInfo.h"
+#include "app/LaunchSteps.h"
 #include "app/SceneGraphBackend.h"
 #include "app/TesserineApp.h"
 
@@ -44,6 +45,7 @@ void handleCommandLine(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    tesserine::logLaunchStep("main");
     QCoreApplication::setApplicationName(QString::fromLatin1(tesserine::build::appName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tesserine::build::version));
     handleCommandLine(argc, argv);
