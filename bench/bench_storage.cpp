@@ -5,6 +5,7 @@
 #include "board/model/BoardModel.h"
 #include "board/storage/AtomicFile.h"
 #include "board/storage/BoardStorage.h"
+#include "board/storage/ParallelJobs.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +136,9 @@ int main(int argc, char **argv)
     boardLoadSteps() = {};
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/bench_storage-XXXXXX"));
     std::printf("board document benchmark (medians; files in %s)\n", qPrintable(root.path()));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("long texts and large files use the calling thread and up to %zu workers (%u cores)\n",
+                std::min<size_t>(cores - 1, ParallelJobs::maxWorkers), cores);
 
     // "a" or "b" as the argument runs one board only.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -155,7 +160,7 @@ int main(int argc, char **argv)
         setFileWriteCallsForTesting({nullptr, [](int) { return 0; }});
         const double saveNoSync = medianMs(runs, [&] { saveBoard(model); });
         setFileWriteCallsForTesting({});
-        const double encode = medianMs(runs, [&] {
+        auto records = [&] {
             BoardFile file;
             file.colorOrder = model.colorOrder();
             file.excludedAppKeys = model.excludedAppKeys();
@@ -167,7 +172,20 @@ int main(int argc, char **argv)
             file.archiveCenterX = model.archiveCenterX();
             file.archiveCenterY = model.archiveCenterY();
             file.archiveZRank = model.archiveZRank();
-            if (encodeBoardFile(file)->size() != bytes.size())
+            return file;
+        };
+        const double encode = medianMs(runs, [&] {
+            if (encodeBoardFile(records())->size() != bytes.size())
+                std::abort();
+        });
+        // What saving does: pieces handed over in order, long texts encoded on workers.
+        const double encodePieces = medianMs(runs, [&] {
+            qsizetype size = 0;
+            const bool written = writeBoardFile(records(), [&](QByteArrayView piece) {
+                size += piece.size();
+                return true;
+            });
+            if (!written || size != bytes.size())
                 std::abort();
         });
         const double read = medianMs(runs, [&] { (void)readBytes(document); });
@@ -187,6 +205,7 @@ int main(int argc, char **argv)
         std::printf("  save                         %9.3f ms\n", save);
         std::printf("  save without fsync           %9.3f ms\n", saveNoSync);
         std::printf("  records + encoding only      %9.3f ms\n", encode);
+        std::printf("  records + encoding in pieces %9.3f ms\n", encodePieces);
         std::printf("  write+fsync+rename same bytes %8.3f ms\n", bare);
         std::printf("  load                         %9.3f ms\n", load);
         std::printf("  read same bytes              %9.3f ms\n", read);

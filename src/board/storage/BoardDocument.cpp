@@ -686,6 +686,8 @@ private:
             if (*s == '"')
                 break;
             if (*s == '\\') {
+                if (m_end - s < 2)
+                    return false;
                 escaped = true;
                 s += 2;
                 continue;
@@ -858,11 +860,11 @@ private:
             if (!field(key))
                 return false;
             const char next = peek();
+            if (next != ',' && next != '}')
+                return false;
             ++m_p;
             if (next == '}')
                 break;
-            if (next != ',')
-                return false;
         }
         --m_depth;
         return true;
@@ -883,11 +885,11 @@ private:
             if (!item())
                 return false;
             const char next = peek();
+            if (next != ',' && next != ']')
+                return false;
             ++m_p;
             if (next == ']')
                 break;
-            if (next != ',')
-                return false;
         }
         --m_depth;
         return true;
