@@ -15,6 +15,7 @@
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "tile/TileViewState.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -25,12 +26,14 @@
 #include <QMutex>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 void qml_register_types_Tesserine_BoardWindow();
@@ -188,29 +191,59 @@ int main(int argc, char **argv)
         QTimer::singleShot(ms, &pause, &QEventLoop::quit);
         pause.exec();
     };
-    QList<double> longestMs;
-    QList<double> addMs;
-    for (int i = 0; i < arrivals; ++i) {
+    // The longest gap between frames from the action until a second later, the window drawing
+    // continuously.
+    const auto longestFrameAfter = [&](const std::function<void()> &action) {
         redraw.start(0);
         wait(300);
         takeFrames();
-        const qint64 addAt = clock.nsecsElapsed();
-        addTile(model, TileContent::image(arriving.at(i)),
-                RunningApplication{QStringLiteral("bench.app"), QStringLiteral("Bench"), {}});
-        const qint64 addedAt = clock.nsecsElapsed();
+        const qint64 start = clock.nsecsElapsed();
+        action();
         wait(1000);
         redraw.stop();
         qint64 longest = 0;
-        qint64 previous = addAt;
+        qint64 previous = start;
         for (qint64 frame : takeFrames()) {
             longest = std::max(longest, frame - previous);
             previous = frame;
         }
+        return longest / 1e6;
+    };
+    QList<double> longestMs;
+    QList<double> addMs;
+    for (int i = 0; i < arrivals; ++i) {
+        double added = 0;
+        const double longest = longestFrameAfter([&] {
+            QElapsedTimer add;
+            add.start();
+            addTile(model, TileContent::image(arriving.at(i)),
+                    RunningApplication{QStringLiteral("bench.app"), QStringLiteral("Bench"), {}});
+            added = add.nsecsElapsed() / 1e6;
+        });
         if (i == 0)
             continue;
-        longestMs.append(longest / 1e6);
-        addMs.append((addedAt - addAt) / 1e6);
+        longestMs.append(longest);
+        addMs.append(added);
     }
+
+    // The first copy back from a text tile shows the first copy mark of the process; a
+    // screenshot's copy back also converts the image for the pasteboard.
+    QList<TileViewState *> states;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        states.append(item->findChildren<TileViewState *>(Qt::FindDirectChildrenOnly));
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(window.window()->contentItem());
+    const auto copyOf = [&](const QString &kind) {
+        for (TileViewState *state : std::as_const(states)) {
+            if (state->kindName() == kind)
+                return longestFrameAfter([state] { state->copyOnClick(); });
+        }
+        return -1.0;
+    };
+    const double textCopyMs = copyOf(QStringLiteral("plain"));
+    const double imageCopyMs = copyOf(QStringLiteral("image"));
     const auto joined = [](const QList<double> &values) {
         QStringList parts;
         for (double value : values)
@@ -228,5 +261,8 @@ int main(int argc, char **argv)
                 joined(longestMs).c_str());
     std::printf("  addTile on the GUI thread:   %8.1f ms (longest; with the saves: %s ms)\n",
                 *std::max_element(addMs.begin(), addMs.end()), joined(addMs).c_str());
+    std::printf("  longest frame of a copy:     %8.1f ms (budget 50; the first copy of a text tile; %.1f ms for a "
+                "screenshot tile)\n",
+                textCopyMs, imageCopyMs);
     return 0;
 }

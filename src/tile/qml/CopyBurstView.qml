@@ -12,38 +12,60 @@ Item {
 
     enabled: false
 
-    Column {
+    // The mark and its shadow scale and fade together around the card's centre.
+    Item {
         id: mark
         anchors.centerIn: parent
-        spacing: 2
+        width: lines.width
+        height: lines.height
         scale: burstView.markScale
         opacity: burstView.markOpacity
-        readonly property color shadowColor: TileStyle.burstShadowColor(burstView.ink)
 
+        // Radius 3, one point down: the lines in the shadow colour, drawn into a texture at a
+        // third of their size and stretched back with smoothing, which blurs them. A plain layer
+        // works with every scene graph backend and needs no effect loaded or compiled on the
+        // first copy.
+        Item {
+            id: shadow
+            readonly property int spread: 6
+            x: -spread
+            y: -spread + 1
+            width: lines.width + 2 * spread
+            height: lines.height + 2 * spread
+            layer.enabled: true
+            layer.smooth: true
+            layer.textureSize: Qt.size(Math.ceil(width / 3), Math.ceil(height / 3))
+            MarkLines {
+                x: shadow.spread
+                y: shadow.spread
+                color: TileStyle.burstShadowColor(burstView.ink)
+            }
+        }
+        MarkLines {
+            id: lines
+            color: burstView.ink
+        }
+    }
+
+    component MarkLines: Column {
+        id: markLines
+        property color color
+        spacing: 2
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: TileStyle.glyph("checkmark.fill")
             font.family: TileStyle.symbolFamily
             font.pixelSize: 40
             font.bold: true
-            color: burstView.ink
-            style: mark.layer.enabled ? Text.Normal : Text.Raised
-            styleColor: mark.shadowColor
+            color: markLines.color
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("tile.copied")
             font.pixelSize: 13
             font.weight: Font.DemiBold
-            color: burstView.ink
-            style: mark.layer.enabled ? Text.Normal : Text.Raised
-            styleColor: mark.shadowColor
+            color: markLines.color
         }
-
-        // The software renderer has no shaders: there the text draws its own one-pixel shadow.
-        // The blurred shadow comes by URL, so its effects module loads at the first copy.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: layer.enabled ? Qt.createComponent("CopyMarkShadow.qml") : null
     }
 
     // Response r 0.32, damping fraction z 0.58, a quick overshooting pop: stiffness
