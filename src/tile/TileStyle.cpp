@@ -40,38 +40,44 @@ namespace tesserine {
 
 namespace {
 
-// Three box blurs of the alpha channel approximate a Gaussian of the given radius.
+// Three box blurs of the alpha channel approximate a Gaussian of the given radius. Each box sums
+// the 2 * box + 1 neighbours clamped to the edge, kept as a running sum along the row or column.
 void boxBlurAlpha(QImage &image, int radius)
 {
     const int width = image.width();
     const int height = image.height();
     const int box = std::max(1, radius / 3);
-    QList<int> alpha(width * height);
-    for (int y = 0; y < height; ++y)
+    const int span = 2 * box + 1;
+    QList<int> alphaValues(width * height);
+    QList<int> scratchValues(width * height);
+    int *alpha = alphaValues.data();
+    int *scratch = scratchValues.data();
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < width; ++x)
-            alpha[y * width + x] = qAlpha(image.pixel(x, y));
-    QList<int> scratch(alpha.size());
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                int sum = 0;
-                for (int k = -box; k <= box; ++k)
-                    sum += alpha[y * width + std::clamp(x + k, 0, width - 1)];
-                scratch[y * width + x] = sum / (2 * box + 1);
-            }
-        }
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                int sum = 0;
-                for (int k = -box; k <= box; ++k)
-                    sum += scratch[std::clamp(y + k, 0, height - 1) * width + x];
-                alpha[y * width + x] = sum / (2 * box + 1);
-            }
-        }
+            alpha[y * width + x] = qAlpha(line[x]);
     }
-    for (int y = 0; y < height; ++y)
+    // from[i * step] for i in [0, count), box-summed into to[i * step].
+    const auto boxSum = [box, span](const int *from, int *to, int count, int step) {
+        int sum = 0;
+        for (int k = -box; k <= box; ++k)
+            sum += from[std::clamp(k, 0, count - 1) * step];
+        for (int i = 0; i < count; ++i) {
+            to[i * step] = sum / span;
+            sum += from[std::min(i + box + 1, count - 1) * step] - from[std::max(i - box, 0) * step];
+        }
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y)
+            boxSum(alpha + y * width, scratch + y * width, width, 1);
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qPremultiply(qRgba(0, 0, 0, alpha[y * width + x])));
+            boxSum(scratch + x, alpha + x, height, width);
+    }
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qPremultiply(qRgba(0, 0, 0, alpha[y * width + x]));
+    }
 }
 
 } // namespace
