@@ -244,6 +244,14 @@ int main(int argc, char **argv)
     };
     const double textCopyMs = copyOf(QStringLiteral("plain"));
     const double imageCopyMs = copyOf(QStringLiteral("image"));
+    // The first close: the card grows, blurs and fades, then leaves the board.
+    double closeMs = -1;
+    for (TileViewState *state : std::as_const(states)) {
+        if (state->kindName() == QStringLiteral("plain")) {
+            closeMs = longestFrameAfter([state] { state->closeTile(); });
+            break;
+        }
+    }
     const auto joined = [](const QList<double> &values) {
         QStringList parts;
         for (double value : values)
@@ -264,5 +272,6 @@ int main(int argc, char **argv)
     std::printf("  longest frame of a copy:     %8.1f ms (budget 50; the first copy of a text tile; %.1f ms for a "
                 "screenshot tile)\n",
                 textCopyMs, imageCopyMs);
+    std::printf("  longest frame of a close:    %8.1f ms (budget 50; the first close of a tile)\n", closeMs);
     return 0;
 }

@@ -67,10 +67,13 @@ Item {
         scale: 1 + 0.28 * progress
         opacity: 1 - progress
         enabled: !viewState.closing
-        // The software renderer has no shaders: there the card only grows and fades. The blur
-        // comes by URL, so its effects module loads when a card first closes, not at launch.
-        layer.enabled: progress > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: layer.enabled ? Qt.createComponent("TileCloseBlur.qml") : null
+        // The blur: the card drawn into a texture that shrinks as the close runs, to an eighth of
+        // its size at the end, and stretched back with smoothing. A plain layer draws with every
+        // scene graph backend and needs no effect loaded or compiled on the first close.
+        readonly property real shrink: 1 + 7 * progress
+        layer.enabled: progress > 0
+        layer.smooth: true
+        layer.textureSize: Qt.size(Math.ceil(width / shrink), Math.ceil(height / shrink))
 
         Item {
             id: card
