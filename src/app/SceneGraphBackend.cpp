@@ -37,9 +37,10 @@ GraphicsProbe probeGraphics()
         !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
     probe.libglAlwaysSoftware = qEnvironmentVariable("LIBGL_ALWAYS_SOFTWARE");
     probe.galliumDriver = qEnvironmentVariable("GALLIUM_DRIVER");
-    probe.hasRenderNode = !QDir(QStringLiteral("/dev/dri"))
-                               .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::Readable)
-                               .isEmpty();
+    probe.hasRenderNode =
+        !QDir(QStringLiteral("/dev/dri"))
+             .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::Readable | QDir::Writable)
+             .isEmpty();
     return probe;
 }
 

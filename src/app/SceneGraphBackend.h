@@ -11,7 +11,7 @@ struct GraphicsProbe {
     // LIBGL_ALWAYS_SOFTWARE and GALLIUM_DRIVER as given (empty when unset).
     QString libglAlwaysSoftware;
     QString galliumDriver;
-    // A GPU render node (/dev/dri/renderD*) exists.
+    // A GPU render node (/dev/dri/renderD*) exists that this user may open.
     bool hasRenderNode = false;
 };
 
