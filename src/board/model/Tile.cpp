@@ -149,6 +149,43 @@ QString trimmedWhitespaceAndNewlines(const QString &text)
     return text.trimmed();
 }
 
+namespace {
+// A character before which a text can be cut for normalising: a starter that does not
+// decompose, or a Hangul syllable (whose decomposition starts with one). Canonical reordering
+// never moves anything across it, so both sides normalise on their own.
+bool normalizesApart(char32_t c)
+{
+    return c < 0x80 || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (QChar::combiningClass(c) == 0 && QChar::decompositionTag(c) == QChar::NoDecomposition);
+}
+} // namespace
+
+QString decomposedText(QStringView text)
+{
+    // Normalised in pieces of a few thousand units, each cut before a character that
+    // normalises apart.
+    constexpr qsizetype piece = 4096;
+    if (text.size() <= piece)
+        return text.toString().normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = std::min(text.size(), from + piece);
+        while (to < text.size()) {
+            char32_t c = text[to].unicode();
+            if (QChar::isHighSurrogate(c) && to + 1 < text.size() && text[to + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(text[to], text[to + 1]);
+            if (!QChar::isLowSurrogate(c) && normalizesApart(c))
+                break;
+            ++to;
+        }
+        out += text.sliced(from, to - from).toString().normalized(QString::NormalizationForm_D);
+        from = to;
+    }
+    return out;
+}
+
 bool sameContent(const TileContent &existing, const TileContent &newContent)
 {
     if (existing.kind() != newContent.kind())
@@ -164,7 +201,7 @@ bool sameContent(const TileContent &existing, const TileContent &newContent)
         // skipping the normalisation keeps a capture cheap next to long texts on the board.
         if (isAscii(a) && isAscii(b))
             return false;
-        return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+        return decomposedText(a) == decomposedText(b);
     }
     case TileContent::Kind::rich:
         return existing.asRich()->data == newContent.asRich()->data;

@@ -146,6 +146,9 @@ bool sameContent(const TileContent &existing, const TileContent &newContent);
 
 // Whitespace-and-newline trimming as the duplicate and emptiness rules use it.
 QString trimmedWhitespaceAndNewlines(const QString &text);
+// The canonical decomposition (NFD) of text. Unlike QString::normalized, which shifts the rest of
+// the text for every decomposed character, it stays linear on texts of megabytes.
+QString decomposedText(QStringView text);
 
 TileColors customTileColors(const TileColor &color);
 // Fill, border and ink for a palette slot (any integer; reduced to 0...13).

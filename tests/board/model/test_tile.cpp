@@ -169,6 +169,30 @@ private slots:
         QCOMPARE(tesserine::sameContent(incoming, existing), same);
     }
 
+    // Long texts are decomposed in pieces; the result must be Qt's own normal form whatever
+    // falls at the cuts.
+    void decomposedTextOfLongTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString accented = QStringLiteral("caf\u00e9 \u212b q\u0323\u0307 ");
+        QString many;
+        while (many.size() < 20000)
+            many += accented;
+        QTest::newRow("accents throughout") << many;
+        // Runs of combining marks across every piece boundary: no cut may fall inside them.
+        QTest::newRow("marks across the cut") << QString(4094, QLatin1Char('a')) + QString(30, QChar(0x0307)) +
+                                                     QStringLiteral("\u0323") + QString(9000, QChar(0x00e9));
+        QTest::newRow("surrogate pairs at the cut")
+            << QString(4095, QLatin1Char('x')) + QString(3000, QChar(0x00e9)) + QStringLiteral("\U0001D15E\U0001D15E");
+        QTest::newRow("hangul syllables") << QString(9000, QChar(0xAC01));
+        QTest::newRow("only marks") << QString(10000, QChar(0x0301));
+    }
+    void decomposedTextOfLongTexts()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(decomposedText(text), text.normalized(QString::NormalizationForm_D));
+    }
+
     void palette_data()
     {
         QTest::addColumn<int>("slot");
