@@ -51,6 +51,17 @@ QImage sample(QSize size, QColor color)
     return image;
 }
 
+// Pixels clearly lighter than the board's black background within rect of a screenshot.
+int lightPixels(const QString &path, QRect rect)
+{
+    const QImage image(path);
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom() && y < image.height(); ++y)
+        for (int x = rect.left(); x <= rect.right() && x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) > 100 ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class BoardViewEndToEnd : public QObject {
@@ -198,6 +209,12 @@ private slots:
         // The screenshot tool takes a moment to start: this lands about 0.3 s after the click.
         QTest::qWait(150);
         screenshot(QStringLiteral("board_view_burst.png"));
+        // The copy mark is taller than this one-line card: its "copied" line and the light shadow
+        // of its dark ink show on the empty board just below the card, which is black before.
+        const QRect belowCard(60, 158, 140, 30);
+        const int before = lightPixels(m_screenshots + QStringLiteral("/board_view_full.png"), belowCard);
+        const int after = lightPixels(m_screenshots + QStringLiteral("/board_view_burst.png"), belowCard);
+        QVERIFY2(after > before + 40, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
         const ToolResult pasted = readClipboard();
         QVERIFY(pasted.ok());
         QCOMPARE(QString::fromUtf8(pasted.out), QStringLiteral("Hello board"));
