@@ -56,7 +56,13 @@ Item {
 
     Item {
         id: closeEffect
-        anchors.fill: parent
+        // Large enough to hold the card's shadow, which the close's layer then takes along.
+        readonly property real shadowLeft: 36
+        readonly property real shadowTop: 26
+        x: -shadowLeft
+        y: -shadowTop
+        width: tileView.width + 2 * shadowLeft
+        height: tileView.height + shadowTop + 46
         property real progress: viewState.closing ? 1 : 0
         Behavior on progress {
             NumberAnimation {
@@ -64,7 +70,13 @@ Item {
                 easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
             }
         }
-        scale: 1 + 0.28 * progress
+        // Around the card's centre, not this item's.
+        transform: Scale {
+            origin.x: closeEffect.shadowLeft + tileView.width / 2
+            origin.y: closeEffect.shadowTop + tileView.height / 2
+            xScale: 1 + 0.28 * closeEffect.progress
+            yScale: 1 + 0.28 * closeEffect.progress
+        }
         opacity: 1 - progress
         enabled: !viewState.closing
         // The blur: the card drawn into a texture that shrinks as the close runs, to an eighth of
@@ -77,7 +89,10 @@ Item {
 
         Item {
             id: card
-            anchors.fill: parent
+            x: closeEffect.shadowLeft
+            y: closeEffect.shadowTop
+            width: tileView.width
+            height: tileView.height
             scale: tileView.pulseScale
 
             // Black at 22 %, blur 18, 10 points down: one shared nine-patch for every card.
