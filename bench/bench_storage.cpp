@@ -136,9 +136,8 @@ int main(int argc, char **argv)
     boardLoadSteps() = {};
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/bench_storage-XXXXXX"));
     std::printf("board document benchmark (medians; files in %s)\n", qPrintable(root.path()));
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("long texts and large files use the calling thread and up to %zu workers (%u cores)\n",
-                std::min<size_t>(cores - 1, ParallelJobs::maxWorkers), cores);
+    std::printf("long texts use the calling thread and up to %zu workers (%u cores)\n",
+                ParallelJobs::workersFor(ParallelJobs::defaultMaxWorkers), std::thread::hardware_concurrency());
 
     // "a" or "b" as the argument runs one board only.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -62,26 +62,31 @@ void syncDirectory(const QByteArray &directory)
 // mostly page faults, which then run on several cores.
 constexpr qsizetype parallelReadBytes = qsizetype(8) << 20;
 constexpr qsizetype parallelReadChunk = qsizetype(4) << 20;
+constexpr size_t parallelReadWorkers = 4;
 
 // False if any chunk could not be read in full (an error, or the file shrank meanwhile).
 bool readInParallel(int fd, char *data, qsizetype size)
 {
     std::atomic<bool> failed{false};
     const size_t chunks = size_t((size + parallelReadChunk - 1) / parallelReadChunk);
-    ParallelJobs(chunks, [&](size_t i) {
-        qsizetype from = qsizetype(i) * parallelReadChunk;
-        const qsizetype to = std::min(size, from + parallelReadChunk);
-        while (from < to && !failed.load(std::memory_order_relaxed)) {
-            const ssize_t got = ::pread(fd, data + from, size_t(to - from), from);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                failed = true;
-                return;
+    ParallelJobs(
+        chunks,
+        [&](size_t i) {
+            qsizetype from = qsizetype(i) * parallelReadChunk;
+            const qsizetype to = std::min(size, from + parallelReadChunk);
+            while (from < to && !failed.load(std::memory_order_relaxed)) {
+                const ssize_t got = ::pread(fd, data + from, size_t(to - from), from);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    failed = true;
+                    return;
+                }
+                from += got;
             }
-            from += got;
-        }
-    }).waitForAll();
+        },
+        parallelReadWorkers)
+        .waitForAll();
     return !failed;
 }
 

@@ -14,14 +14,17 @@ namespace tesserine {
 // Runs run(0) ... run(count - 1) on worker threads, claimed in index order. The thread that
 // waits takes unclaimed jobs itself meanwhile, so every job gets done even when no thread can
 // be started. Used for the texts of megabytes in the board document: turning them into fresh
-// memory is mostly page faults, which then run on several cores.
+// memory is mostly page faults, which then run on several cores. Past a handful of threads the
+// faults mostly wait for each other (measured: reading 53 MB took longer with 14 workers than
+// with 4), so the number of workers is capped.
 class ParallelJobs {
 public:
-    ParallelJobs(size_t count, std::function<void(size_t)> run)
+    static constexpr size_t defaultMaxWorkers = 7;
+
+    ParallelJobs(size_t count, std::function<void(size_t)> run, size_t maxWorkers = defaultMaxWorkers)
         : m_count(count), m_run(std::move(run)), m_done(std::make_unique<std::atomic<bool>[]>(count))
     {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t workers = std::min<size_t>({count, cores - 1, maxWorkers});
+        const size_t workers = std::min(count, workersFor(maxWorkers));
         for (size_t i = 0; i < workers; ++i) {
             try {
                 m_threads.emplace_back([this] {
@@ -58,7 +61,12 @@ public:
             waitFor(i);
     }
 
-    static constexpr size_t maxWorkers = 15;
+    // Workers beside the calling thread, at most maxWorkers and one fewer than the cores.
+    static size_t workersFor(size_t maxWorkers)
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        return std::min<size_t>(cores - 1, maxWorkers);
+    }
 
 private:
     bool runOne()
