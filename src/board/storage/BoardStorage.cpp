@@ -125,42 +125,6 @@ struct DuplicateKey {
     }
 };
 
-// A character before which a text can be cut for normalising: a starter that does not
-// decompose, or a Hangul syllable (whose decomposition starts with one). Canonical reordering
-// never moves anything across it, so both sides normalise on their own.
-bool normalizesApart(char32_t c)
-{
-    return c < 0x80 || (c >= 0xAC00 && c <= 0xD7A3) ||
-           (QChar::combiningClass(c) == 0 && QChar::decompositionTag(c) == QChar::NoDecomposition);
-}
-
-// The decomposed normal form. QString::normalized replaces each decomposed character in place,
-// moving the rest of the text each time, so a text of megabytes with accented letters took
-// minutes; in pieces of a few thousand units it stays linear, with the same result.
-QString normalizedD(QStringView text)
-{
-    constexpr qsizetype piece = 4096;
-    if (text.size() <= piece)
-        return text.toString().normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    qsizetype from = 0;
-    while (from < text.size()) {
-        qsizetype to = std::min(text.size(), from + piece);
-        while (to < text.size()) {
-            char32_t c = text[to].unicode();
-            if (QChar::isHighSurrogate(c) && to + 1 < text.size() && text[to + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(text[to], text[to + 1]);
-            if (!QChar::isLowSurrogate(c) && normalizesApart(c))
-                break;
-            ++to;
-        }
-        out += text.sliced(from, to - from).toString().normalized(QString::NormalizationForm_D);
-        from = to;
-    }
-    return out;
-}
-
 // Plain texts at least this long get their keys on worker threads.
 constexpr qsizetype parallelKeyUnits = 256 * 1024;
 
@@ -177,7 +141,7 @@ DuplicateKey duplicateKey(const TileContent &content)
         if (QtPrivate::isAscii(trimmed)) {
             key.text = trimmed;
         } else {
-            key.normalized = normalizedD(trimmed);
+            key.normalized = decomposedText(trimmed);
             key.text = key.normalized;
         }
         break;
