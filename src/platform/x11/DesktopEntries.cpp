@@ -1,6 +1,7 @@
 // GIO's headers use "signals" as an identifier, which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
+#include <algorithm>
 #include <gio/gdesktopappinfo.h>
 #pragma pop_macro("signals")
 
@@ -91,7 +92,14 @@ void DesktopEntries::refresh(bool force)
         return;
     m_lastCheckMs = nowMs;
     QList<FolderStamp> stamps = currentStamps();
-    if (!force && m_built && stamps == m_stamps)
+    const bool unchanged = stamps == m_stamps && !m_stampsRecent;
+    // A folder changed again within its time stamps' granularity keeps the same stamp, so a
+    // stamp this close to now proves nothing and the next check scans again.
+    const QDateTime recent = QDateTime::fromMSecsSinceEpoch(nowMs - 2000);
+    m_stampsRecent = std::any_of(stamps.cbegin(), stamps.cend(), [&](const FolderStamp &stamp) {
+        return stamp.modified.isValid() && stamp.modified >= recent;
+    });
+    if (!force && m_built && unchanged)
         return;
     m_stamps = std::move(stamps);
     rebuild();

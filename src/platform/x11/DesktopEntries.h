@@ -46,6 +46,7 @@ private:
 
     bool m_built = false;
     qint64 m_lastCheckMs = 0;
+    bool m_stampsRecent = false;
     QList<FolderStamp> m_stamps;
     QHash<QString, DesktopEntry> m_byId;
     QHash<QString, QString> m_idByLowerId;

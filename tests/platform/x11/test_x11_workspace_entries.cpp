@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace tesserine;
 using namespace tesserine::test;
 
@@ -137,6 +140,21 @@ private slots:
         // Installed while running: found once the folder is checked again, without a restart.
         QTRY_VERIFY_WITH_TIMEOUT(entries.entryForId(QStringLiteral("org.example.Later")).has_value(), 3000);
         QCOMPARE(entries.entryForId(QStringLiteral("org.example.Later"))->name, QStringLiteral("Later"));
+    }
+
+    // A folder changed twice within its time stamps' granularity shows the same stamp both times;
+    // the second change must still be found.
+    void changeWithinOneStampIsFound()
+    {
+        const QByteArray folder = QFile::encodeName(userApps());
+        struct stat before {};
+        QCOMPARE(::stat(folder.constData(), &before), 0);
+        DesktopEntries entries;
+        QVERIFY(!entries.entryForId(QStringLiteral("org.example.Twice")));
+        writeEntry(userApps() + QStringLiteral("org.example.Twice.desktop"), "Name=Twice\n");
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(entries.entryForId(QStringLiteral("org.example.Twice")).has_value(), 3000);
     }
 
     void iconsFromFilesAndPixmaps()
