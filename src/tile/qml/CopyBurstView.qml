@@ -21,24 +21,33 @@ Item {
         scale: burstView.markScale
         opacity: burstView.markOpacity
 
-        // Radius 3, one point down: the lines in the shadow colour, drawn into a texture at a
-        // third of their size and stretched back with smoothing, which blurs them. A plain layer
-        // works with every scene graph backend and needs no effect loaded or compiled on the
-        // first copy.
+        // Radius 3, one point down: faint copies of the lines in the shadow colour, one in the
+        // middle and rings at 1.5 and 3 points, add up to a soft round halo that is strongest
+        // under the lines. Plain items: the same with every scene graph backend, and nothing to
+        // load or compile on the first copy.
         Item {
             id: shadow
-            readonly property int spread: 6
-            x: -spread
-            y: -spread + 1
-            width: lines.width + 2 * spread
-            height: lines.height + 2 * spread
-            layer.enabled: true
-            layer.smooth: true
-            layer.textureSize: Qt.size(Math.ceil(width / 3), Math.ceil(height / 3))
-            MarkLines {
-                x: shadow.spread
-                y: shadow.spread
-                color: TileStyle.burstShadowColor(burstView.ink)
+            y: 1
+            readonly property color color: TileStyle.burstShadowColor(burstView.ink)
+            readonly property var offsets: {
+                const points = [Qt.point(0, 0)]
+                for (let i = 0; i < 6; ++i)
+                    points.push(Qt.point(1.5 * Math.cos(i * Math.PI / 3), 1.5 * Math.sin(i * Math.PI / 3)))
+                for (let j = 0; j < 8; ++j)
+                    points.push(Qt.point(3 * Math.cos((j + 0.5) * Math.PI / 4), 3 * Math.sin((j + 0.5) * Math.PI / 4)))
+                return points
+            }
+            // Where every copy overlaps, the copies together reach the shadow colour's alpha.
+            readonly property real copyOpacity: color.a > 0 ? (1 - Math.pow(1 - color.a, 1 / offsets.length)) / color.a : 0
+            Repeater {
+                model: shadow.offsets
+                MarkLines {
+                    required property point modelData
+                    x: modelData.x
+                    y: modelData.y
+                    opacity: shadow.copyOpacity
+                    color: shadow.color
+                }
             }
         }
         MarkLines {
