@@ -233,10 +233,13 @@ QString TileViewState::plainText() const
 {
     if (!m_tile)
         return {};
+    // A card shows a few hundred lines at most; laying out megabytes would hold the board for
+    // seconds.
+    constexpr qsizetype shown = 10000;
     if (const PlainContent *plain = m_tile->content.asPlain())
-        return plain->text;
+        return textPreview(plain->text, shown);
     if (const RichContent *rich = m_tile->content.asRich())
-        return rich->plain;
+        return textPreview(rich->plain, shown);
     return {};
 }
 

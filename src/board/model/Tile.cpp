@@ -160,6 +160,14 @@ bool normalizesApart(char32_t c)
 }
 } // namespace
 
+QString textPreview(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit || limit <= 0)
+        return text.size() <= limit ? text : QString();
+    const qsizetype cut = text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QString decomposedText(QStringView text)
 {
     // Normalised in pieces of a few thousand units, each cut before a character that

@@ -146,6 +146,9 @@ bool sameContent(const TileContent &existing, const TileContent &newContent);
 
 // Whitespace-and-newline trimming as the duplicate and emptiness rules use it.
 QString trimmedWhitespaceAndNewlines(const QString &text);
+// What a view shows of a text: at most limit units, cut short with "…" (never inside a surrogate
+// pair). Laying out a copied log of megabytes takes seconds; a card shows a few hundred lines.
+QString textPreview(const QString &text, qsizetype limit);
 // The canonical decomposition (NFD) of text. Unlike QString::normalized, which shifts the rest of
 // the text for every decomposed character, it stays linear on texts of megabytes.
 QString decomposedText(QStringView text);

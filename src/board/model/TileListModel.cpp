@@ -121,6 +121,8 @@ QVariant TileListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case PlainTextRole:
         return plainText(tile.content);
+    case PreviewTextRole:
+        return textPreview(plainText(tile.content), previewLength);
     case FilePathsRole:
         return tile.content.isFiles() ? tile.content.asFiles()->paths : QStringList();
     case FillColorRole:
@@ -157,12 +159,25 @@ QVariant TileListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> TileListModel::roleNames() const
 {
     return {
-        {IdRole, "tileId"},           {CenterXRole, "centerX"},     {CenterYRole, "centerY"},
-        {ZRankRole, "zRank"},         {KindRole, "kind"},           {PlainTextRole, "plainText"},
-        {FilePathsRole, "filePaths"}, {FillColorRole, "fillColor"}, {BorderColorRole, "borderColor"},
-        {InkColorRole, "inkColor"},   {PinnedRole, "pinned"},       {WidthRole, "tileWidth"},
-        {HeightRole, "tileHeight"},   {AppKeyRole, "appKey"},       {SourceAppNameRole, "sourceAppName"},
-        {CreatedAtRole, "createdAt"}, {ColorSlotRole, "colorSlot"}, {HasCustomColorRole, "hasCustomColor"},
+        {IdRole, "tileId"},
+        {CenterXRole, "centerX"},
+        {CenterYRole, "centerY"},
+        {ZRankRole, "zRank"},
+        {KindRole, "kind"},
+        {PlainTextRole, "plainText"},
+        {PreviewTextRole, "previewText"},
+        {FilePathsRole, "filePaths"},
+        {FillColorRole, "fillColor"},
+        {BorderColorRole, "borderColor"},
+        {InkColorRole, "inkColor"},
+        {PinnedRole, "pinned"},
+        {WidthRole, "tileWidth"},
+        {HeightRole, "tileHeight"},
+        {AppKeyRole, "appKey"},
+        {SourceAppNameRole, "sourceAppName"},
+        {CreatedAtRole, "createdAt"},
+        {ColorSlotRole, "colorSlot"},
+        {HasCustomColorRole, "hasCustomColor"},
         {DepartingRole, "departing"},
     };
 }
@@ -199,7 +214,7 @@ QList<int> TileListModel::changedRoles(const Tile &before, const Tile &after)
     check(before.centerY != after.centerY, {CenterYRole});
     check(before.zRank != after.zRank, {ZRankRole});
     check(before.content.kind() != after.content.kind(), {KindRole});
-    check(plainText(before.content) != plainText(after.content), {PlainTextRole, Qt::DisplayRole});
+    check(plainText(before.content) != plainText(after.content), {PlainTextRole, PreviewTextRole, Qt::DisplayRole});
     check(before.content.isFiles() != after.content.isFiles() ||
               (before.content.isFiles() && before.content.asFiles()->paths != after.content.asFiles()->paths),
           {FilePathsRole});

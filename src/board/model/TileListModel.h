@@ -45,8 +45,10 @@ public:
         ColorSlotRole,
         HasCustomColorRole,
         DepartingRole,
+        PreviewTextRole, // the plain text cut to previewLength units, for one-line summaries
     };
     Q_ENUM(Role)
+    static constexpr qsizetype previewLength = 300;
 
     TileListModel(BoardModel &board, Source source, QObject *parent = nullptr);
 

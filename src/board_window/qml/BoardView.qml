@@ -146,7 +146,7 @@ Item {
                 topMargin: 10; bottomMargin: 10; leftMargin: 10; rightMargin: 10
                 model: controller ? controller.archiveTiles : null
                 delegate: Rectangle {
-                    required property string plainText
+                    required property string previewText
                     required property string kind
                     required property var filePaths
                     required property color fillColor
@@ -171,7 +171,7 @@ Item {
                                 const name = filePaths[0].replace(/\/+$/, "").split("/").pop()
                                 return filePaths.length > 1 ? name + " (" + filePaths.length + ")" : name
                             }
-                            const line = plainText.replace(/\n/g, " ").trim()
+                            const line = previewText.replace(/\n/g, " ").trim()
                             return line.length > 0 ? line : " "
                         }
                     }

@@ -169,6 +169,27 @@ private slots:
         QCOMPARE(tesserine::sameContent(incoming, existing), same);
     }
 
+    void textPreview_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("preview");
+        QTest::newRow("short") << QStringLiteral("abc") << 5 << QStringLiteral("abc");
+        QTest::newRow("exactly the limit") << QStringLiteral("abcde") << 5 << QStringLiteral("abcde");
+        QTest::newRow("cut with an ellipsis") << QStringLiteral("abcdef") << 5 << QStringLiteral("abcde\u2026");
+        QTest::newRow("pair kept whole") << QStringLiteral("abcd\U0001F600f") << 5 << QStringLiteral("abcd\u2026");
+        QTest::newRow("pair before the cut")
+            << QStringLiteral("abc\U0001F600f") << 5 << QStringLiteral("abc\U0001F600\u2026");
+        QTest::newRow("no room") << QStringLiteral("abc") << 0 << QString();
+    }
+    void textPreview()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, preview);
+        QCOMPARE(tesserine::textPreview(text, limit), preview);
+    }
+
     // Long texts are decomposed in pieces; the result must be Qt's own normal form whatever
     // falls at the cuts.
     void decomposedTextOfLongTexts_data()

@@ -203,6 +203,7 @@ private slots:
         QCOMPARE(data(0, TileListModel::IdRole).toString(), QStringLiteral("00000000-0000-4000-8000-000000000041"));
         QCOMPARE(data(0, TileListModel::KindRole).toString(), QStringLiteral("plain"));
         QCOMPARE(data(0, TileListModel::PlainTextRole).toString(), QStringLiteral("A"));
+        QCOMPARE(data(0, TileListModel::PreviewTextRole).toString(), QStringLiteral("A"));
         QCOMPARE(data(0, TileListModel::WidthRole).toDouble(), 200.0);
         QVERIFY(!data(0, TileListModel::HeightRole).isValid());
         QCOMPARE(data(0, TileListModel::PinnedRole).toBool(), true);
