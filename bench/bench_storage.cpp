@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +30,21 @@ double medianMs(int runs, const std::function<void()> &work)
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// For work that builds something: what it returns is freed after the clock has stopped, on both
+// sides of a comparison, since freeing megabytes is not part of reading them.
+template <typename Work>
+double medianBuiltMs(int runs, Work work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto built = work();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
@@ -187,16 +203,19 @@ int main(int argc, char **argv)
             if (!written || size != bytes.size())
                 std::abort();
         });
-        const double read = medianMs(runs, [&] { (void)readBytes(document); });
-        const double decode = medianMs(runs, [&] {
-            if (!decodeBoardFile(bytes))
+        const double read = medianBuiltMs(runs, [&] { return readBytes(document); });
+        const double decode = medianBuiltMs(runs, [&] {
+            std::optional<BoardFile> file = decodeBoardFile(bytes);
+            if (!file)
                 std::abort();
+            return file;
         });
-        const double load = medianMs(runs, [&] {
-            BoardModel fresh(environment);
-            loadBoard(fresh);
-            if (fresh.tiles().size() != 54 || fresh.archive().size() != 60)
+        const double load = medianBuiltMs(runs, [&] {
+            auto fresh = std::make_unique<BoardModel>(environment);
+            loadBoard(*fresh);
+            if (fresh->tiles().size() != 54 || fresh->archive().size() != 60)
                 std::abort();
+            return fresh;
         });
 
         const char *name = large ? "(b)" : "(a)";
