@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace tesserine {
@@ -55,6 +56,14 @@ public:
     virtual void clearContents() = 0;
     // Flavours written after one clearContents are offered together, in the order written.
     virtual bool setData(const QByteArray &data, const QString &type) = 0;
+    // A flavour whose bytes are made only when a program asks for them, possibly on another
+    // thread (make must be safe to run there), and at most once. For conversions too slow to run
+    // on every copy. Here they are made at once; false when make gives none.
+    virtual bool setDataLater(std::function<std::optional<QByteArray>()> make, const QString &type)
+    {
+        const std::optional<QByteArray> data = make();
+        return data && setData(*data, type);
+    }
     virtual bool setString(const QString &string, const QString &type) = 0;
     virtual bool writeURLs(const QList<QUrl> &urls) = 0;
 };

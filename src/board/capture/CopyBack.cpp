@@ -58,8 +58,9 @@ void writeContent(Pasteboard &pasteboard, const TileContent &content, bool copie
     case TileContent::Kind::image: {
         const QByteArray &png = content.asImage()->data;
         pasteboard.setData(png, PasteboardType::png);
-        if (const auto tiff = tiffFromPNG(png))
-            pasteboard.setData(*tiff, PasteboardType::tiff);
+        // Decoding a screenshot and encoding it again takes tens of milliseconds: done only for
+        // a program that asks for TIFF.
+        pasteboard.setDataLater([png] { return tiffFromPNG(png); }, PasteboardType::tiff);
         break;
     }
     case TileContent::Kind::files: {

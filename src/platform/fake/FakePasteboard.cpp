@@ -5,9 +5,16 @@ namespace tesserine {
 std::optional<QByteArray> FakePasteboard::dataForType(const QString &type) const
 {
     const auto it = m_data.constFind(type);
-    if (it == m_data.constEnd())
+    if (it != m_data.constEnd())
+        return *it;
+    const auto later = m_later.constFind(type);
+    if (later == m_later.constEnd())
         return std::nullopt;
-    return *it;
+    const std::optional<QByteArray> made = (*later)();
+    m_later.remove(type);
+    if (made)
+        m_data.insert(type, *made);
+    return made;
 }
 
 std::optional<QString> FakePasteboard::stringForType(const QString &type) const
@@ -25,6 +32,7 @@ void FakePasteboard::clearContents()
     m_types.clear();
     m_items.clear();
     m_data.clear();
+    m_later.clear();
     m_urls.clear();
     m_images.clear();
     m_writtenTypes.clear();
@@ -44,6 +52,18 @@ bool FakePasteboard::setData(const QByteArray &data, const QString &type)
 {
     addType(type);
     m_data[type] = data;
+    m_later.remove(type);
+    m_writtenTypes.append(type);
+    return true;
+}
+
+bool FakePasteboard::setDataLater(std::function<std::optional<QByteArray>()> make, const QString &type)
+{
+    if (!make)
+        return false;
+    addType(type);
+    m_data.remove(type);
+    m_later.insert(type, std::move(make));
     m_writtenTypes.append(type);
     return true;
 }

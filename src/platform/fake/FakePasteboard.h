@@ -26,6 +26,8 @@ public:
 
     void clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;
+    // Made on the first read, as a real clipboard makes it on a program's first request.
+    bool setDataLater(std::function<std::optional<QByteArray>()> make, const QString &type) override;
     bool setString(const QString &string, const QString &type) override;
     bool writeURLs(const QList<QUrl> &urls) override;
 
@@ -50,7 +52,8 @@ private:
     qint64 m_changeCount = 1;
     QStringList m_types;
     QList<PasteboardItem> m_items;
-    QHash<QString, QByteArray> m_data;
+    mutable QHash<QString, QByteArray> m_data;
+    mutable QHash<QString, std::function<std::optional<QByteArray>()>> m_later;
     QList<QUrl> m_urls;
     QList<QImage> m_images;
     QStringList m_writtenTypes;

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -303,10 +305,26 @@ struct X11Pasteboard::Private {
     QThreadPool converter;
 
     // This process's content while it owns the selection.
+    // Bytes made on the first request for them, once, by whichever thread asks first.
+    struct LaterData {
+        std::function<std::optional<QByteArray>()> make;
+        std::once_flag once;
+        std::optional<QByteArray> value;
+        const std::optional<QByteArray> &get()
+        {
+            std::call_once(once, [this] {
+                value = make();
+                make = nullptr;
+            });
+            return value;
+        }
+    };
     struct Own {
         bool active = false;
         QStringList types;
         QHash<QString, QByteArray> data;
+        QHash<QString, std::shared_ptr<LaterData>> later;
+        QHash<xcb_atom_t, std::shared_ptr<LaterData>> laterByTarget;
         QList<QUrl> urls;
         QList<xcb_atom_t> targets;
         QHash<xcb_atom_t, QByteArray> dataByTarget;
@@ -814,10 +832,18 @@ bool X11Pasteboard::Private::serveTarget(xcb_window_t window, xcb_atom_t propert
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, atoms.integer, 32, 1, &time);
         return true;
     }
-    const auto it = content.dataByTarget.constFind(target);
-    if (it == content.dataByTarget.constEnd())
+    QByteArray data;
+    if (const auto it = content.dataByTarget.constFind(target); it != content.dataByTarget.constEnd()) {
+        data = *it;
+    } else if (const auto later = content.laterByTarget.constFind(target); later != content.laterByTarget.constEnd()) {
+        // Made here, on the serving thread, the first time a program asks.
+        const std::optional<QByteArray> &made = (*later)->get();
+        if (!made)
+            return false;
+        data = *made;
+    } else {
         return false;
-    const QByteArray &data = *it;
+    }
     if (size_t(data.size()) > chunkSize) {
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -956,9 +982,11 @@ std::optional<QByteArray> X11Pasteboard::dataForType(const QString &type) const
     QMutexLocker lock(&d->mutex);
     if (d->own.active) {
         const auto it = d->own.data.constFind(type);
-        if (it == d->own.data.constEnd())
-            return std::nullopt;
-        return *it;
+        if (it != d->own.data.constEnd())
+            return *it;
+        const std::shared_ptr<Private::LaterData> later = d->own.later.value(type);
+        lock.unlock();
+        return later ? later->get() : std::nullopt;
     }
     // A flavour capture prefers less is held back while a preferred one is still on its way, so
     // a copy is never taken in a poorer form only because that form arrived first.
@@ -1061,6 +1089,42 @@ bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
         if (html && htmlTarget != XCB_NONE && !d->own.dataByTarget.contains(htmlTarget)) {
             d->own.targets.append(htmlTarget);
             d->own.dataByTarget.insert(htmlTarget, *html);
+        }
+    }
+    if (started) {
+        xcb_flush(d->connection);
+        d->wake();
+    }
+    return true;
+}
+
+bool X11Pasteboard::setDataLater(std::function<std::optional<QByteArray>()> make, const QString &type)
+{
+    if (!d->ready || !make)
+        return false;
+    QList<xcb_atom_t> targets;
+    for (const QString &target : x11mime::targetsForType(type))
+        targets.append(d->intern(target.toUtf8()));
+    auto later = std::make_shared<Private::LaterData>();
+    later->make = std::move(make);
+    bool started = false;
+    {
+        QMutexLocker lock(&d->mutex);
+        if (!d->own.active) {
+            d->acquireLocked();
+            started = true;
+        }
+        if (!d->own.types.contains(type))
+            d->own.types.append(type);
+        d->own.data.remove(type);
+        d->own.later.insert(type, later);
+        for (const xcb_atom_t target : targets) {
+            if (target == XCB_NONE)
+                continue;
+            if (!d->own.targets.contains(target))
+                d->own.targets.append(target);
+            d->own.dataByTarget.remove(target);
+            d->own.laterByTarget.insert(target, later);
         }
     }
     if (started) {

@@ -60,6 +60,7 @@ public:
 
     void clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;
+    bool setDataLater(std::function<std::optional<QByteArray>()> make, const QString &type) override;
     bool setString(const QString &string, const QString &type) override;
     bool writeURLs(const QList<QUrl> &urls) override;
 

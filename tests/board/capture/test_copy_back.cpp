@@ -81,8 +81,9 @@ private slots:
             << TileContent::rich(rtf, QStringLiteral("Bold text"), RichFormat::rtf) << true << QStringList{s};
         QTest::newRow("image") << TileContent::image(pngOf(QSize(30, 20))) << false
                                << QStringList{PasteboardType::png, PasteboardType::tiff};
-        QTest::newRow("image that does not decode")
-            << TileContent::image(QByteArrayLiteral("not a png")) << false << QStringList{PasteboardType::png};
+        // TIFF is made only when asked for; one that cannot be made is then refused.
+        QTest::newRow("image that does not decode") << TileContent::image(QByteArrayLiteral("not a png")) << false
+                                                    << QStringList{PasteboardType::png, PasteboardType::tiff};
         QTest::newRow("files") << TileContent::files({QStringLiteral("/tmp/a b.txt"), QStringLiteral("/gone/c")},
                                                      {QByteArray(), QByteArray()})
                                << false << QStringList{PasteboardType::fileURL};
@@ -114,9 +115,12 @@ private slots:
         }
         if (const ImageContent *image = content.asImage()) {
             QCOMPARE(board.pasteboard.dataForType(PasteboardType::png), image->data);
-            if (types.contains(PasteboardType::tiff)) {
-                const QImage tiff = QImage::fromData(*board.pasteboard.dataForType(PasteboardType::tiff), "TIFF");
-                QCOMPARE(tiff.size(), QSize(30, 20));
+            const std::optional<QByteArray> tiffData = board.pasteboard.dataForType(PasteboardType::tiff);
+            if (QImage::fromData(image->data).isNull()) {
+                QVERIFY(!tiffData);
+            } else {
+                QVERIFY(tiffData);
+                QCOMPARE(QImage::fromData(*tiffData, "TIFF").size(), QSize(30, 20));
             }
         }
         if (const FilesContent *files = content.asFiles()) {

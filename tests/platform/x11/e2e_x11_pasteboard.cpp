@@ -10,11 +10,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QThread>
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 using namespace tesserine;
 using namespace tesserine::test;
@@ -113,6 +116,7 @@ private slots:
     void readsThirtyMegabytesOverIncr();
     void ownWritesReadBackWithXclip_data();
     void ownWritesReadBackWithXclip();
+    void laterFlavourIsMadeOnceWhenAskedFor();
     void ownWriteCountsOnceAndForeignCopyTakesOver();
     void ownWriteServesMultiple();
     void contentPresentAtStartIsNoChange();
@@ -367,6 +371,41 @@ void X11PasteboardEndToEnd::ownWritesReadBackWithXclip()
         else
             QVERIFY2(!read.out.isEmpty(), qPrintable(t));
     }
+}
+
+// A flavour written for later is offered at once but made only when a program asks, once;
+// one that cannot be made is refused.
+void X11PasteboardEndToEnd::laterFlavourIsMadeOnceWhenAskedFor()
+{
+    X11Session session;
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    const QByteArray tiff = encoded(16, 16, "tiff");
+    auto made = std::make_shared<std::atomic<int>>(0);
+    pasteboard.clearContents();
+    QVERIFY(pasteboard.setData(encoded(16, 16, "png"), PasteboardType::png));
+    QVERIFY(pasteboard.setDataLater(
+        [made, tiff]() -> std::optional<QByteArray> {
+            ++*made;
+            return tiff;
+        },
+        PasteboardType::tiff));
+    QVERIFY(pasteboard.setDataLater([]() -> std::optional<QByteArray> { return std::nullopt; }, PasteboardType::rtf));
+
+    const ToolResult offered = readClipboard(QStringLiteral("TARGETS"));
+    QVERIFY2(offered.ok(), offered.err.constData());
+    QVERIFY(offered.out.contains("image/tiff"));
+    QCOMPARE(made->load(), 0);
+    for (int i = 0; i < 2; ++i) {
+        const ToolResult read = readClipboard(QStringLiteral("image/tiff"));
+        QVERIFY2(read.ok(), read.err.constData());
+        QCOMPARE(read.out, tiff);
+    }
+    QCOMPARE(made->load(), 1);
+    QCOMPARE(pasteboard.dataForType(PasteboardType::tiff), std::optional<QByteArray>(tiff));
+    QCOMPARE(made->load(), 1);
+    QVERIFY(!readClipboard(QStringLiteral("text/rtf")).ok());
+    QVERIFY(!pasteboard.dataForType(PasteboardType::rtf));
 }
 
 void X11PasteboardEndToEnd::ownWriteCountsOnceAndForeignCopyTakesOver()
