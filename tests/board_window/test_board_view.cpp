@@ -1,20 +1,16 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
-#include "board/model/BoardPreferences.h"
 #include "board_window/BoardViewController.h"
 #include "platform/ProcessState.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeScheduler.h"
-#include "platform/fake/FakeUserDefaults.h"
 #include "tile/ThumbnailCache.h"
 
+#include "support/FakeBoard.h"
 #include "support/QuickItems.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The board window's QML types, registered the way its plugin does in the application.
@@ -37,26 +33,9 @@ Tile textTile(const QString &text, qint64 zRank, double centerX = 0.3, const QSt
     return tile;
 }
 
-struct Fixture {
-    QTemporaryDir boardDirectory;
-    FakeScheduler scheduler;
-    FakeUserDefaults defaults;
-    FakePasteboard pasteboard;
-    BoardPreferences preferences{defaults};
+struct Fixture : test::FakeServices {
     BoardModel model{environment()};
     BoardViewController controller{model};
-
-    BoardEnvironment environment()
-    {
-        BoardEnvironment environment;
-        environment.scheduler = &scheduler;
-        environment.clock = &scheduler;
-        environment.defaults = &defaults;
-        environment.pasteboard = &pasteboard;
-        environment.preferences = &preferences;
-        environment.boardDirectory = boardDirectory.path();
-        return environment;
-    }
 };
 
 } // namespace

@@ -1,14 +1,11 @@
 #include "board/model/BoardModel.h"
-#include "board/model/BoardPreferences.h"
 #include "board/model/TileListModel.h"
 #include "board_window/BoardViewController.h"
 #include "platform/ProcessState.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeScheduler.h"
-#include "platform/fake/FakeUserDefaults.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/TileStyle.h"
 
+#include "support/FakeBoard.h"
 #include "support/QuickItems.h"
 
 #include <QAbstractItemModelTester>
@@ -17,7 +14,6 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The board window's QML types, registered the way its plugin does in the application.
@@ -64,27 +60,10 @@ QString rowsAsLetters(const TileListModel &rows)
     return letters;
 }
 
-struct Fixture {
-    QTemporaryDir boardDirectory;
-    FakeScheduler scheduler;
-    FakeUserDefaults defaults;
-    FakePasteboard pasteboard;
-    BoardPreferences preferences{defaults};
+struct Fixture : test::FakeServices {
     BoardModel model{environment()};
     BoardViewController controller{model};
     QAbstractItemModelTester tester{controller.tiles(), QAbstractItemModelTester::FailureReportingMode::QtTest};
-
-    BoardEnvironment environment()
-    {
-        BoardEnvironment environment;
-        environment.scheduler = &scheduler;
-        environment.clock = &scheduler;
-        environment.defaults = &defaults;
-        environment.pasteboard = &pasteboard;
-        environment.preferences = &preferences;
-        environment.boardDirectory = boardDirectory.path();
-        return environment;
-    }
 };
 
 constexpr double exitSeconds = BoardViewController::tileDepartureSeconds;

@@ -13,18 +13,16 @@
 
 namespace tesserine::test {
 
-// A board model over the in-memory services, with its board folder in a temporary directory and
-// the board operations attached, as the application sets it up.
-struct FakeBoard {
+// The in-memory services a board model runs on, with its board folder in a temporary directory.
+struct FakeServices {
     QTemporaryDir dir;
     FakeScheduler scheduler;
     FakePasteboard pasteboard;
     FakeWorkspace workspace;
     FakeUserDefaults defaults;
     BoardPreferences preferences{defaults};
-    std::unique_ptr<BoardModel> model;
 
-    explicit FakeBoard(QSizeF boardSize = QSizeF(1440, 900))
+    BoardEnvironment environment()
     {
         BoardEnvironment env;
         env.pasteboard = &pasteboard;
@@ -34,7 +32,18 @@ struct FakeBoard {
         env.clock = &scheduler;
         env.preferences = &preferences;
         env.boardDirectory = dir.path();
-        model = std::make_unique<BoardModel>(env);
+        return env;
+    }
+};
+
+// A board model over those services with the board operations attached, as the application sets
+// it up.
+struct FakeBoard : FakeServices {
+    std::unique_ptr<BoardModel> model;
+
+    explicit FakeBoard(QSizeF boardSize = QSizeF(1440, 900))
+    {
+        model = std::make_unique<BoardModel>(environment());
         model->setBoardSize(boardSize);
         attachBoardOperations(*model);
     }

@@ -1,18 +1,15 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
-#include "board/model/BoardPreferences.h"
 #include "platform/ProcessState.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeScheduler.h"
-#include "platform/fake/FakeUserDefaults.h"
 #include "tile/MagnifiedTilePreference.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/TileStyle.h"
 #include "tile/TileViewState.h"
 
+#include "support/FakeBoard.h"
+
 #include <QBuffer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tesserine;
@@ -40,12 +37,7 @@ QByteArray pngOf(QSize size)
     return bytes;
 }
 
-struct Fixture {
-    QTemporaryDir boardDirectory;
-    FakeScheduler scheduler;
-    FakeUserDefaults defaults;
-    FakePasteboard pasteboard;
-    BoardPreferences preferences{defaults};
+struct Fixture : test::FakeServices {
     BoardModel model{environment()};
     Tile tile = makeTile(TileContent::plain(QStringLiteral("copied text")));
     TileViewState state;
@@ -55,18 +47,6 @@ struct Fixture {
         model.setTiles({tile});
         state.setModel(&model);
         state.setTileId(tile.id);
-    }
-
-    BoardEnvironment environment()
-    {
-        BoardEnvironment environment;
-        environment.scheduler = &scheduler;
-        environment.clock = &scheduler;
-        environment.defaults = &defaults;
-        environment.pasteboard = &pasteboard;
-        environment.preferences = &preferences;
-        environment.boardDirectory = boardDirectory.path();
-        return environment;
     }
 };
 
