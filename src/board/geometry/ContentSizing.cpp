@@ -39,22 +39,22 @@ double layoutHeight(QTextDocument &document, double width)
 
 double measuredTextHeight(const QString &text, double width, double enough)
 {
+    auto measure = [width](const QString &plain) {
+        QTextDocument document;
+        document.setDefaultFont(measuringFont());
+        document.setPlainText(plain);
+        return layoutHeight(document, width);
+    };
     // Appending text never makes the lines before it shorter, so a beginning that is tall enough
     // answers for the whole text.
     constexpr qsizetype beginning = 4096;
     if (text.size() > beginning && std::isfinite(enough)) {
         const qsizetype cut = text.at(beginning - 1).isHighSurrogate() ? beginning - 1 : beginning;
-        QTextDocument document;
-        document.setDefaultFont(measuringFont());
-        document.setPlainText(text.left(cut));
-        const double height = layoutHeight(document, width);
+        const double height = measure(text.left(cut));
         if (height >= enough)
             return height;
     }
-    QTextDocument document;
-    document.setDefaultFont(measuringFont());
-    document.setPlainText(text);
-    return layoutHeight(document, width);
+    return measure(text);
 }
 
 double measuredDocumentHeight(QTextDocument &document, double width)

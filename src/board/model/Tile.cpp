@@ -162,8 +162,10 @@ bool normalizesApart(char32_t c)
 
 QString textPreview(const QString &text, qsizetype limit)
 {
-    if (text.size() <= limit || limit <= 0)
-        return text.size() <= limit ? text : QString();
+    if (text.size() <= limit)
+        return text;
+    if (limit <= 0)
+        return {};
     const qsizetype cut = text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
     return text.left(cut) + QChar(0x2026);
 }
