@@ -1,5 +1,6 @@
 #include "app/TesserineApp.h"
 
+#include "app/AppLogging.h"
 #include "app/AppTray.h"
 #include "app/DesktopShell.h"
 #include "app/InstallLocation.h"
@@ -33,8 +34,6 @@ namespace tesserine {
 
 // "tesserine.launch.info=true" reports when the board's first frame is on screen, on the
 // monotonic clock, so a launcher can measure start-up time.
-Q_LOGGING_CATEGORY(lcLaunch, "tesserine.launch", QtWarningMsg)
-
 void logLaunchStep(const char *step)
 {
     if (!lcLaunch().isInfoEnabled())

@@ -1,5 +1,7 @@
 #include "platform/FileUserDefaults.h"
 
+#include "platform/PlatformLogging.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,8 +19,6 @@
 #include <unistd.h>
 
 namespace tesserine {
-
-Q_LOGGING_CATEGORY(lcUserDefaults, "tesserine.defaults", QtWarningMsg)
 
 namespace {
 

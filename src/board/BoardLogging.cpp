@@ -1,0 +1,9 @@
+#include "board/BoardLogging.h"
+
+namespace tesserine {
+
+Q_LOGGING_CATEGORY(lcStorage, "tesserine.storage", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcCapture, "tesserine.capture", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcModel, "tesserine.model", QtWarningMsg)
+
+} // namespace tesserine

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tesserine {
+
+// Board window: placement, frame and activation.
+Q_DECLARE_LOGGING_CATEGORY(lcBoardWindow)
+// QML components that fail to load.
+Q_DECLARE_LOGGING_CATEGORY(lcQml)
+
+} // namespace tesserine

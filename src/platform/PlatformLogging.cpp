@@ -1,0 +1,8 @@
+#include "platform/PlatformLogging.h"
+
+namespace tesserine {
+
+Q_LOGGING_CATEGORY(lcUserDefaults, "tesserine.defaults", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcRichText, "tesserine.richtext", QtWarningMsg)
+
+} // namespace tesserine

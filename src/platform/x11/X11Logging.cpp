@@ -1,0 +1,7 @@
+#include "platform/x11/X11Logging.h"
+
+namespace tesserine {
+
+Q_LOGGING_CATEGORY(lcX11, "tesserine.x11", QtWarningMsg)
+
+} // namespace tesserine

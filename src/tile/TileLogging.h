@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tesserine {
+
+// Tile views: thumbnails and content that cannot be shown.
+Q_DECLARE_LOGGING_CATEGORY(lcTile)
+
+} // namespace tesserine
