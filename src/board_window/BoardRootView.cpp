@@ -73,8 +73,8 @@ void BoardRootView::mousePressEvent(QMouseEvent *event)
     // Reported on the next turn, after the press has been delivered everywhere.
     QPointer<BoardRootView> self(this);
     m_scheduler->nextTurn([self, point] {
-        if (self && self->onBackgroundClick)
-            self->onBackgroundClick(point);
+        if (self)
+            emit self->backgroundClicked(point);
     });
 }
 
@@ -88,8 +88,7 @@ void BoardRootView::mouseMoveEvent(QMouseEvent *event)
     const QPointF delta = event->globalPosition() - m_resizeStartMouse;
     const QRect frame = resizedFrame(*m_resizeEdge, QRectF(m_resizeStartFrame), delta.x(), delta.y()).toRect();
     win->setGeometry(frame);
-    if (onFrameChanged)
-        onFrameChanged(frame.width(), frame.height());
+    emit frameChanged(frame.width(), frame.height());
 }
 
 void BoardRootView::mouseReleaseEvent(QMouseEvent *event)
@@ -101,12 +100,9 @@ void BoardRootView::mouseReleaseEvent(QMouseEvent *event)
     setResizeEdge(std::nullopt);
     QQuickWindow *win = window();
     if (distance > clickSlop) {
-        if (onFrameChanged) {
-            const QSize size = win ? win->geometry().size() : QSize(0, 0);
-            onFrameChanged(size.width(), size.height());
-        }
-        if (onResizeEnded)
-            onResizeEnded();
+        const QSize size = win ? win->geometry().size() : QSize(0, 0);
+        emit frameChanged(size.width(), size.height());
+        emit resizeEnded();
     } else {
         // A click on an edge strip, not a drag: undo any jitter and treat it as a background click
         // at the pointer's place on the restored board.
@@ -115,8 +111,7 @@ void BoardRootView::mouseReleaseEvent(QMouseEvent *event)
             win->setGeometry(m_resizeStartFrame);
             point = event->globalPosition() - QPointF(m_resizeStartFrame.topLeft());
         }
-        if (onBackgroundClick)
-            onBackgroundClick(point);
+        emit backgroundClicked(point);
     }
     unsetCursor();
     updateHoverCursor(event->position());
@@ -133,10 +128,8 @@ void BoardRootView::mouseUngrabEvent()
     QQuickWindow *win = window();
     if (!win || win->geometry() == m_resizeStartFrame)
         return;
-    if (onFrameChanged)
-        onFrameChanged(win->geometry().width(), win->geometry().height());
-    if (onResizeEnded)
-        onResizeEnded();
+    emit frameChanged(win->geometry().width(), win->geometry().height());
+    emit resizeEnded();
 }
 
 void BoardRootView::hoverMoveEvent(QHoverEvent *event)

@@ -5,7 +5,6 @@
 #include <QQuickItem>
 #include <QRect>
 #include <QtQml/qqmlregistration.h>
-#include <functional>
 #include <optional>
 
 namespace tesserine {
@@ -27,17 +26,17 @@ public:
     // The main queue on which a plain click is reported (so the press finishes first).
     void setScheduler(MainScheduler *scheduler) { m_scheduler = scheduler; }
 
-    // A click on the empty board, in top-left-origin coordinates of the view.
-    std::function<void(QPointF)> onBackgroundClick;
-    // The window's new size during and after a resize.
-    std::function<void(double, double)> onFrameChanged;
-    std::function<void()> onResizeEnded;
-
     std::optional<BoardEdge> resizeEdge() const { return m_resizeEdge; }
     bool isResizing() const { return m_resizeEdge.has_value(); }
 
 signals:
     void resizingChanged();
+    // A click on the empty board, in top-left-origin coordinates of the view.
+    void backgroundClicked(QPointF point);
+    // The window's new size, at every step of a resize and once more at its end.
+    void frameChanged(double width, double height);
+    // A resize through the edges is over: the frame is final.
+    void resizeEnded();
 
 protected:
     // The edge strips lie above the board's content: a press there starts a resize even when a

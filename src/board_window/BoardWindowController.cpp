@@ -50,20 +50,13 @@ BoardWindowController::BoardWindowController(BoardModel &model, ApplicationShell
     fill();
 
     QPointer<BoardWindowController> weak(this);
-    const auto backgroundClick = [weak](QPointF point) {
+    m_window->onBackgroundClick = [weak](QPointF point) {
         if (weak)
             weak->handleBackgroundClick(point);
     };
-    m_window->onBackgroundClick = backgroundClick;
-    m_rootView->onBackgroundClick = backgroundClick;
-    m_rootView->onFrameChanged = [weak](double width, double height) {
-        if (weak)
-            weak->updateBoardSize(width, height);
-    };
-    m_rootView->onResizeEnded = [weak] {
-        if (weak)
-            weak->saveFrame();
-    };
+    connect(m_rootView, &BoardRootView::backgroundClicked, this, &BoardWindowController::handleBackgroundClick);
+    connect(m_rootView, &BoardRootView::frameChanged, this, &BoardWindowController::updateBoardSize);
+    connect(m_rootView, &BoardRootView::resizeEnded, this, &BoardWindowController::saveFrame);
 
     if (engine)
         buildSurface(*engine);

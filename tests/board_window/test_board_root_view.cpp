@@ -4,20 +4,21 @@
 
 #include <QMouseEvent>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tesserine;
 
 namespace {
 
-// A root view filling a shown window, with every callback recorded.
+// A root view filling a shown window, with every signal recorded.
 struct Fixture {
     FakeScheduler scheduler;
     QQuickWindow window;
     BoardRootView *view = nullptr;
-    QList<QPointF> backgroundClicks;
-    QList<QSize> frames;
-    int resizeEnds = 0;
+    std::unique_ptr<QSignalSpy> clickSpy;
+    std::unique_ptr<QSignalSpy> frameSpy;
+    std::unique_ptr<QSignalSpy> resizeEndSpy;
 
     explicit Fixture(const QRect &frame = QRect(50, 50, 600, 450))
     {
@@ -26,11 +27,27 @@ struct Fixture {
         view = new BoardRootView(window.contentItem());
         view->setSize(frame.size());
         view->setScheduler(&scheduler);
-        view->onBackgroundClick = [this](QPointF p) { backgroundClicks.append(p); };
-        view->onFrameChanged = [this](double w, double h) { frames.append(QSize(int(w), int(h))); };
-        view->onResizeEnded = [this] { ++resizeEnds; };
+        clickSpy = std::make_unique<QSignalSpy>(view, &BoardRootView::backgroundClicked);
+        frameSpy = std::make_unique<QSignalSpy>(view, &BoardRootView::frameChanged);
+        resizeEndSpy = std::make_unique<QSignalSpy>(view, &BoardRootView::resizeEnded);
         window.show();
     }
+
+    QList<QPointF> backgroundClicks() const
+    {
+        QList<QPointF> points;
+        for (const QList<QVariant> &arguments : *clickSpy)
+            points.append(arguments.at(0).toPointF());
+        return points;
+    }
+    QList<QSize> frames() const
+    {
+        QList<QSize> sizes;
+        for (const QList<QVariant> &arguments : *frameSpy)
+            sizes.append(QSize(int(arguments.at(0).toDouble()), int(arguments.at(1).toDouble())));
+        return sizes;
+    }
+    int resizeEnds() const { return int(resizeEndSpy->size()); }
 
     // Mouse events carry explicit screen positions, since the window moves under a drag on its
     // left or top edge.
@@ -65,9 +82,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.drag(QPointF(595, 445), QPointF(100, 50));
         QCOMPARE(f.window.geometry(), QRect(50, 50, 700, 500));
-        QCOMPARE(f.frames.last(), QSize(700, 500));
-        QCOMPARE(f.resizeEnds, 1);
-        QVERIFY(f.backgroundClicks.isEmpty());
+        QCOMPARE(f.frames().last(), QSize(700, 500));
+        QCOMPARE(f.resizeEnds(), 1);
+        QVERIFY(f.backgroundClicks().isEmpty());
         QVERIFY(!f.view->isResizing());
     }
 
@@ -77,7 +94,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.drag(QPointF(4, 300), QPointF(400, 0));
         QCOMPARE(f.window.geometry(), QRect(230, 50, 420, 450));
-        QCOMPARE(f.resizeEnds, 1);
+        QCOMPARE(f.resizeEnds(), 1);
     }
 
     void aClickOnAnEdgeRestoresTheFrameAndCountsAsBackgroundClick()
@@ -87,9 +104,9 @@ private slots:
         // Two points of jitter stay a click.
         f.drag(QPointF(400, 3), QPointF(0, 2), 1);
         QCOMPARE(f.window.geometry(), QRect(50, 50, 600, 450));
-        QCOMPARE(f.resizeEnds, 0);
-        QCOMPARE(f.backgroundClicks.size(), 1);
-        QCOMPARE(f.backgroundClicks.first().toPoint(), QPoint(400, 5));
+        QCOMPARE(f.resizeEnds(), 0);
+        QCOMPARE(f.backgroundClicks().size(), 1);
+        QCOMPARE(f.backgroundClicks().first().toPoint(), QPoint(400, 5));
     }
 
     void aClickInsideIsReportedOnTheNextTurn()
@@ -97,9 +114,9 @@ private slots:
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QTest::mouseClick(&f.window, Qt::LeftButton, {}, QPoint(300, 200));
-        QVERIFY(f.backgroundClicks.isEmpty());
+        QVERIFY(f.backgroundClicks().isEmpty());
         f.scheduler.runPending();
-        QCOMPARE(f.backgroundClicks, QList<QPointF>{QPointF(300, 200)});
+        QCOMPARE(f.backgroundClicks(), QList<QPointF>{QPointF(300, 200)});
     }
 
     void theActivatingClickNeitherResizesNorClicks()
@@ -111,8 +128,8 @@ private slots:
         QTest::mouseClick(&f.window, Qt::LeftButton, {}, QPoint(300, 200));
         f.scheduler.runPending();
         QCOMPARE(f.window.geometry(), QRect(50, 50, 600, 450));
-        QVERIFY(f.backgroundClicks.isEmpty());
-        QVERIFY(f.frames.isEmpty());
+        QVERIFY(f.backgroundClicks().isEmpty());
+        QVERIFY(f.frames().isEmpty());
     }
 
     void aLostGrabEndsTheResizeAndReportsTheFrame()
@@ -125,8 +142,8 @@ private slots:
         QVERIFY(f.view->isResizing());
         f.view->ungrabMouse();
         QVERIFY(!f.view->isResizing());
-        QCOMPARE(f.resizeEnds, 1);
-        QCOMPARE(f.frames.last(), QSize(640, 480));
+        QCOMPARE(f.resizeEnds(), 1);
+        QCOMPARE(f.frames().last(), QSize(640, 480));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -335,16 +336,15 @@ private slots:
         Fixture f;
         f.controller.showBoard(true);
         QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
-        int clicks = 0;
-        f.controller.rootView()->onBackgroundClick = [&](QPointF) { ++clicks; };
+        QSignalSpy clicks(f.controller.rootView(), &BoardRootView::backgroundClicked);
         activationClickPending = true;
         QTest::mouseClick(&f.window(), Qt::LeftButton, {}, QPoint(300, 300));
         f.scheduler.runPending();
-        QCOMPARE(clicks, 0);
+        QCOMPARE(clicks.size(), 0);
         activationClickPending = false;
         QTest::mouseClick(&f.window(), Qt::LeftButton, {}, QPoint(300, 300));
         f.scheduler.runPending();
-        QCOMPARE(clicks, 1);
+        QCOMPARE(clicks.size(), 1);
     }
 
     void refitKeepsTheWindowOnItsScreen()
