@@ -5,6 +5,7 @@
 #include "platform/ProcessState.h"
 
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 
 namespace tesserine {
@@ -82,12 +83,13 @@ bool BoardWindow::handleLeftMouseDown(QMouseEvent *event)
         return false;
     // Another window of the application is key: a click on the empty board still counts as a
     // background click instead of merely bringing the board forward.
-    if (!m_backgroundClickItem || !onBackgroundClick)
+    // With nobody listening the click is an ordinary one that brings the board forward.
+    if (!m_backgroundClickItem || !isSignalConnected(QMetaMethod::fromSignal(&BoardWindow::backgroundClicked)))
         return false;
     const QPointF point = event->scenePosition();
     if (itemAt(contentItem(), point) != m_backgroundClickItem)
         return false;
-    onBackgroundClick(point);
+    emit backgroundClicked(point);
     return true;
 }
 

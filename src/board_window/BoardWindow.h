@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <functional>
 
 namespace tesserine {
 
@@ -25,9 +24,7 @@ public:
     // Moves the fade generation on, so that a running fade's completion does nothing.
     qint64 nextFadeGeneration() { return ++m_fadeGeneration; }
 
-    // Called with a point of the board (top-left origin) for a click on the empty board.
-    std::function<void(QPointF)> onBackgroundClick;
-    // The item that stands for the empty board; clicks the window routes to onBackgroundClick.
+    // The item that stands for the empty board; clicks the window routes to backgroundClicked.
     void setBackgroundClickItem(QQuickItem *item) { m_backgroundClickItem = item; }
 
     // Ctrl+W (not Ctrl+Shift+W) hides the application. True when the key was handled.
@@ -36,6 +33,9 @@ public:
 
 signals:
     void isFadingOutChanged();
+    // A click on the empty board while another window of the application is key, at a point of
+    // the board (top-left origin).
+    void backgroundClicked(QPointF point);
 
 protected:
     bool event(QEvent *event) override;

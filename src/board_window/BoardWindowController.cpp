@@ -49,11 +49,7 @@ BoardWindowController::BoardWindowController(BoardModel &model, ApplicationShell
     connect(content, &QQuickItem::heightChanged, m_rootView, fill);
     fill();
 
-    QPointer<BoardWindowController> weak(this);
-    m_window->onBackgroundClick = [weak](QPointF point) {
-        if (weak)
-            weak->handleBackgroundClick(point);
-    };
+    connect(m_window.get(), &BoardWindow::backgroundClicked, this, &BoardWindowController::handleBackgroundClick);
     connect(m_rootView, &BoardRootView::backgroundClicked, this, &BoardWindowController::handleBackgroundClick);
     connect(m_rootView, &BoardRootView::frameChanged, this, &BoardWindowController::updateBoardSize);
     connect(m_rootView, &BoardRootView::resizeEnded, this, &BoardWindowController::saveFrame);

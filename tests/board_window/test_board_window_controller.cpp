@@ -257,6 +257,56 @@ private slots:
         QVERIFY(f.window().isFadingOut());
     }
 
+    // While another window of the application is key, the board window itself decides whether a
+    // click is one on the empty board.
+    void aClickWhileAnotherWindowIsKey_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("otherWindowKey");
+        QTest::addColumn<bool>("applicationActive");
+        QTest::addColumn<bool>("backgroundClick");
+        QTest::newRow("on the empty board") << QPoint(300, 300) << true << true << true;
+        QTest::newRow("on a tile") << QPoint(60, 60) << true << true << false;
+        QTest::newRow("while the board is key") << QPoint(300, 300) << false << true << false;
+        QTest::newRow("while the application is inactive") << QPoint(300, 300) << true << false << false;
+    }
+    void aClickWhileAnotherWindowIsKey()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, otherWindowKey);
+        QFETCH(bool, applicationActive);
+        QFETCH(bool, backgroundClick);
+        Fixture f;
+        auto *background = new QQuickItem(f.controller.rootView());
+        background->setAcceptedMouseButtons(Qt::LeftButton);
+        auto *tile = new QQuickItem(f.controller.rootView());
+        tile->setZ(1);
+        tile->setPosition(QPointF(40, 40));
+        tile->setSize(QSizeF(100, 100));
+        tile->setAcceptedMouseButtons(Qt::LeftButton);
+        f.window().setBackgroundClickItem(background);
+        QSignalSpy clicks(&f.window(), &BoardWindow::backgroundClicked);
+
+        f.controller.showBoard(true);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+        background->setSize(f.controller.rootView()->size());
+        QWindow other;
+        other.setGeometry(f.window().x() + 600, f.window().y() + 500, 200, 150);
+        if (otherWindowKey) {
+            other.show();
+            other.requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+        f.shell.active = applicationActive;
+        QTest::mouseClick(&f.window(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicks.size(), backgroundClick ? 1 : 0);
+        if (backgroundClick) {
+            QCOMPARE(clicks.first().at(0).toPointF(), QPointF(at));
+            // The controller takes it as any other background click.
+            QVERIFY(f.window().isFadingOut());
+        }
+    }
+
     void updateBoardSizeFollowsRealChangesOnly_data()
     {
         QTest::addColumn<QSizeF>("start");
