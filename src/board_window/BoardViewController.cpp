@@ -146,8 +146,7 @@ void BoardViewController::openSettings()
     m_model->setShowsApps(false);
     endEditing(*m_model);
     ++hideRequestGeneration;
-    if (presentSettings)
-        presentSettings(0);
+    emit settingsRequested(0);
 }
 
 void BoardViewController::showAll()
@@ -165,22 +164,19 @@ void BoardViewController::publishMagnified(const QString &tileId, bool magnified
 
 void BoardViewController::updateBoardSize(double width, double height)
 {
-    if (onUpdateBoardSize)
-        onUpdateBoardSize(width, height);
+    emit boardSizeMeasured(width, height);
 }
 
 void BoardViewController::backgroundClick(double x, double y)
 {
     if (activationClickPending)
         return;
-    if (onBackgroundClick)
-        onBackgroundClick(QPointF(x, y));
+    emit backgroundClicked(QPointF(x, y));
 }
 
 void BoardViewController::scheduleHideAfterCopy()
 {
-    if (onHideAfterCopy)
-        onHideAfterCopy();
+    emit hideAfterCopyRequested();
 }
 
 void BoardViewController::applicationResignedActive()
@@ -202,19 +198,14 @@ void BoardViewController::updateViewOrder()
 BoardViewController *installBoardView(BoardWindowController &window, BoardModel &model, QQmlEngine &engine)
 {
     auto *controller = new BoardViewController(model, &window);
-    QPointer<BoardWindowController> weak(&window);
-    controller->onUpdateBoardSize = [weak](double width, double height) {
-        if (weak)
-            weak->updateBoardSize(width, height);
-    };
-    controller->onBackgroundClick = [weak](QPointF point) {
-        if (weak)
-            weak->handleBackgroundClick(point);
-    };
-    controller->onHideAfterCopy = [weak] {
-        if (weak)
-            weak->scheduleHideAfterCopy();
-    };
+    QObject::connect(controller, &BoardViewController::boardSizeMeasured, &window,
+                     &BoardWindowController::updateBoardSize);
+    QObject::connect(controller, &BoardViewController::backgroundClicked, &window,
+                     &BoardWindowController::handleBackgroundClick);
+    QObject::connect(controller, &BoardViewController::hideAfterCopyRequested, &window,
+                     &BoardWindowController::scheduleHideAfterCopy);
+    QObject::connect(controller, &BoardViewController::settingsRequested, &window,
+                     &BoardWindowController::settingsRequested);
     if (!engine.imageProvider(ShadowImageProvider::providerId))
         engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
     if (!engine.imageProvider(ThumbnailImageProvider::providerId))

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-#include <functional>
 
 class QQmlEngine;
 class QQuickItem;
@@ -80,19 +79,22 @@ public:
 
     // What tile views publish while their copy pulse lasts.
     Q_INVOKABLE void publishMagnified(const QString &tileId, bool magnified);
+    // What the view reports; each goes on to the board window as the signal below.
     Q_INVOKABLE void updateBoardSize(double width, double height);
     Q_INVOKABLE void backgroundClick(double x, double y);
     Q_INVOKABLE void scheduleHideAfterCopy();
     // The application stopped being the active one: the filter box closes, the filter stays.
     void applicationResignedActive();
 
-    // Seams to the board window and the settings window.
-    std::function<void(double, double)> onUpdateBoardSize;
-    std::function<void(QPointF)> onBackgroundClick;
-    std::function<void()> onHideAfterCopy;
-    std::function<void(int)> presentSettings;
-
 signals:
+    // Towards the board window: the view's laid-out size, a click on the empty board (top-left
+    // origin) and a tile's request to hide the board after a copy.
+    void boardSizeMeasured(double width, double height);
+    void backgroundClicked(QPointF point);
+    void hideAfterCopyRequested();
+    // Towards the settings window: show it on the given tab (0 is General).
+    void settingsRequested(int tab);
+
     void welcomeVisibleChanged();
     void archiveVisibleChanged();
     void filterChanged();

@@ -47,6 +47,10 @@ public:
     void handleBackgroundClick(QPointF point);
     void updateBoardSize(double width, double height);
 
+signals:
+    // The board's settings button: show the settings window on the given tab (0 is General).
+    void settingsRequested(int tab);
+
 protected:
     // The Escape key ends a running edit while the board is key, and does nothing else.
     bool eventFilter(QObject *watched, QEvent *event) override;

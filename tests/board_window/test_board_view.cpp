@@ -1,6 +1,9 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
+#include "board_window/ApplicationShell.h"
 #include "board_window/BoardViewController.h"
+#include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowController.h"
 #include "platform/ProcessState.h"
 #include "tile/ThumbnailCache.h"
 
@@ -137,8 +140,7 @@ private slots:
     void toolbarActions()
     {
         Fixture f;
-        int settingsTab = -1;
-        f.controller.presentSettings = [&settingsTab](int tab) { settingsTab = tab; };
+        QSignalSpy settingsRequests(&f.controller, &BoardViewController::settingsRequested);
         f.model.setEditingTileID(QUuid::createUuid());
         f.controller.chooseApps();
         QVERIFY(f.model.showsApps());
@@ -149,7 +151,8 @@ private slots:
         f.model.setShowsApps(true);
         const qint64 generation = hideRequestGeneration;
         f.controller.openSettings();
-        QCOMPARE(settingsTab, 0);
+        QCOMPARE(settingsRequests.size(), 1);
+        QCOMPARE(settingsRequests.first().at(0).toInt(), 0);
         QCOMPARE(hideRequestGeneration, generation + 1);
         QVERIFY(!f.model.showsApps());
 
@@ -178,15 +181,20 @@ private slots:
     void backgroundClicksAndBoardSizeReachTheWindow()
     {
         Fixture f;
-        QList<QPointF> clicks;
-        QList<QSizeF> sizes;
-        f.controller.onBackgroundClick = [&clicks](QPointF point) { clicks.append(point); };
-        f.controller.onUpdateBoardSize = [&sizes](double w, double h) { sizes.append(QSizeF(w, h)); };
+        QSignalSpy clicks(&f.controller, &BoardViewController::backgroundClicked);
+        QSignalSpy sizeReports(&f.controller, &BoardViewController::boardSizeMeasured);
+        const auto sizes = [&sizeReports] {
+            QList<QSizeF> list;
+            for (const QList<QVariant> &arguments : sizeReports)
+                list.append(QSizeF(arguments.at(0).toDouble(), arguments.at(1).toDouble()));
+            return list;
+        };
         activationClickPending = true;
         f.controller.backgroundClick(5, 6);
         activationClickPending = false;
         f.controller.backgroundClick(7, 8);
-        QCOMPARE(clicks, QList<QPointF>{QPointF(7, 8)});
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.first().at(0).toPointF(), QPointF(7, 8));
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -199,14 +207,39 @@ private slots:
         item->setProperty("controller", QVariant::fromValue(&f.controller));
         item->setParentItem(&parent);
         component.completeCreate();
-        QVERIFY(sizes.contains(QSizeF(900, 700)));
+        QVERIFY(sizes().contains(QSizeF(900, 700)));
         parent.setSize(QSizeF(1000, 700));
-        QCOMPARE(sizes.last(), QSizeF(1000, 700));
+        QCOMPARE(sizes().last(), QSizeF(1000, 700));
         // The welcome panel never takes clicks; the toolbar and filter panel lie above all tiles.
         QCOMPARE(itemsNamed(item, QStringLiteral("welcomePanel")).value(0)->isEnabled(), false);
         QCOMPARE(itemsNamed(item, QStringLiteral("toolbar")).value(0)->z(), BoardViewController::toolbarStacking);
         QCOMPARE(itemsNamed(item, QStringLiteral("filterPanel")).value(0)->z(),
                  BoardViewController::filterPanelStacking);
+    }
+
+    // The view's reports and requests, as the application wires them, reach the board window.
+    void theViewIsWiredToTheBoardWindow()
+    {
+        test::FakeServices services;
+        BoardModel model(services.environment());
+        ApplicationShell shell;
+        QQmlEngine engine;
+        BoardWindowController window(model, shell, &engine);
+        BoardViewController *view = installBoardView(window, model, engine);
+        QVERIFY(view);
+        QSignalSpy settingsRequests(&window, &BoardWindowController::settingsRequested);
+        window.showBoard(true);
+
+        view->updateBoardSize(700, 500);
+        QCOMPARE(model.boardSize(), QSizeF(700, 500));
+        const qint64 generation = hideRequestGeneration;
+        view->scheduleHideAfterCopy();
+        QCOMPARE(hideRequestGeneration, generation + 1);
+        view->openSettings();
+        QCOMPARE(settingsRequests.size(), 1);
+        QCOMPARE(settingsRequests.first().at(0).toInt(), 0);
+        view->backgroundClick(300, 300);
+        QVERIFY(window.window()->isFadingOut());
     }
 };
 
