@@ -3,7 +3,6 @@
 #include "app/AppLogging.h"
 #include "app/AppTray.h"
 #include "app/DesktopShell.h"
-#include "app/InstallLocation.h"
 #include "app/LaunchSteps.h"
 #include "app/SingleInstance.h"
 #include "app/TesserineAppDelegate.h"
@@ -90,17 +89,18 @@ std::unique_ptr<AppServices> makeServices()
 } // namespace
 
 TesserineApp::TesserineApp(QApplication &application)
-    : m_application(application), m_shell(std::make_unique<DesktopShell>()), m_engine(std::make_unique<QQmlEngine>())
+    : m_application(application), m_installLocation(std::make_unique<InstallLocationCheck>()),
+      m_shell(std::make_unique<DesktopShell>()), m_engine(std::make_unique<QQmlEngine>())
 {
     logLaunchStep("application object");
     installTranslations(application);
     // Nothing is read or made before the install location is known to be right.
     BoardEnvironment environment;
-    if (isInApplicationsFolder()) {
+    if (m_installLocation->isInApplicationsFolder()) {
         m_services = makeServices();
         environment = m_services->environment();
     }
-    m_appDelegate = std::make_unique<TesserineAppDelegate>(environment, *m_shell, m_engine.get());
+    m_appDelegate = std::make_unique<TesserineAppDelegate>(environment, *m_shell, *m_installLocation, m_engine.get());
     logLaunchStep("services");
 }
 

@@ -10,6 +10,7 @@ namespace tesserine {
 
 class AppTray;
 class DesktopShell;
+class InstallLocationCheck;
 class SingleInstance;
 class TesserineAppDelegate;
 struct AppServices;
@@ -37,6 +38,7 @@ private:
     void installQuitShortcut();
 
     QApplication &m_application;
+    std::unique_ptr<InstallLocationCheck> m_installLocation;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<DesktopShell> m_shell;
     std::unique_ptr<QQmlEngine> m_engine;

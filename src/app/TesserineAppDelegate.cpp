@@ -16,12 +16,21 @@
 
 namespace tesserine {
 
-TesserineAppDelegate::TesserineAppDelegate(BoardEnvironment environment, ApplicationShell &shell, QQmlEngine *engine,
-                                           QObject *parent)
-    : QObject(parent), m_model(std::make_unique<BoardModel>(std::move(environment))), m_shell(shell), m_engine(engine)
+bool InstallLocationCheck::isInApplicationsFolder() const
 {
-    locationCheck = [] { return isInApplicationsFolder(); };
-    notInApplicationsAlert = [] { showNotInApplicationsAlert(); };
+    return tesserine::isInApplicationsFolder();
+}
+
+void InstallLocationCheck::showNotInApplicationsAlert()
+{
+    tesserine::showNotInApplicationsAlert();
+}
+
+TesserineAppDelegate::TesserineAppDelegate(BoardEnvironment environment, ApplicationShell &shell,
+                                           InstallLocationCheck &location, QQmlEngine *engine, QObject *parent)
+    : QObject(parent), m_model(std::make_unique<BoardModel>(std::move(environment))), m_shell(shell),
+      m_location(location), m_engine(engine)
+{
     attachBoardModel(*m_model);
     connect(&m_shell, &ApplicationShell::willHide, this, &TesserineAppDelegate::applicationWillHide);
 }
@@ -35,7 +44,7 @@ TesserineAppDelegate::~TesserineAppDelegate()
 bool TesserineAppDelegate::checkLocation()
 {
     if (!m_locationChecked) {
-        m_inApplicationsFolder = locationCheck && locationCheck();
+        m_inApplicationsFolder = m_location.isInApplicationsFolder();
         m_locationChecked = true;
     }
     return m_inApplicationsFolder;
@@ -45,8 +54,7 @@ void TesserineAppDelegate::applicationWillFinishLaunching()
 {
     if (checkLocation())
         return;
-    if (notInApplicationsAlert)
-        notInApplicationsAlert();
+    m_location.showNotInApplicationsAlert();
     m_terminating = true;
     // Quits once the event loop runs; a caller that has not started it yet checks isTerminating.
     if (QCoreApplication *app = QCoreApplication::instance())

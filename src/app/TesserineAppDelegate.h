@@ -3,7 +3,6 @@
 #include "board/model/BoardModel.h"
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -14,6 +13,16 @@ namespace tesserine {
 class ApplicationShell;
 class BoardWindowController;
 
+// Whether Tesserine runs from where it must be installed, and the alert telling the user it does
+// not. The desktop's answer by default; virtual so that tests can stand in.
+class InstallLocationCheck {
+public:
+    virtual ~InstallLocationCheck() = default;
+    virtual bool isInApplicationsFolder() const;
+    // Returns once the user dismissed it.
+    virtual void showNotInApplicationsAlert();
+};
+
 // The application delegate: owns the one board model and the board window's controller for the
 // whole process, runs the launch order and reacts to activation, hiding, reopening and quitting.
 // Its slots are driven by the application's signals (see TesserineApp).
@@ -21,18 +30,14 @@ class TesserineAppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    TesserineAppDelegate(BoardEnvironment environment, ApplicationShell &shell, QQmlEngine *engine = nullptr,
-                         QObject *parent = nullptr);
+    TesserineAppDelegate(BoardEnvironment environment, ApplicationShell &shell, InstallLocationCheck &location,
+                         QQmlEngine *engine = nullptr, QObject *parent = nullptr);
     ~TesserineAppDelegate() override;
 
     BoardModel &model() { return *m_model; }
     BoardWindowController *board() const { return m_board.get(); }
     // True once the install-location check failed; the application must end without running.
     bool isTerminating() const { return m_terminating; }
-
-    // The install-location check and its alert, replaceable for tests.
-    std::function<bool()> locationCheck;
-    std::function<void()> notInApplicationsAlert;
 
 public slots:
     void applicationWillFinishLaunching();
@@ -58,6 +63,7 @@ private:
     // Owns every screen connection; gone, they are gone.
     std::unique_ptr<QObject> m_screenObserver;
     ApplicationShell &m_shell;
+    InstallLocationCheck &m_location;
     QQmlEngine *m_engine = nullptr;
     bool m_terminating = false;
     bool m_locationChecked = false;

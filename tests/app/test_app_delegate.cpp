@@ -13,20 +13,27 @@ using namespace tesserine;
 
 namespace {
 
+// Installed or not as the test says; counts the alerts instead of showing them.
+class TestLocation final : public InstallLocationCheck {
+public:
+    explicit TestLocation(bool installed) : installed(installed) {}
+    bool isInApplicationsFolder() const override { return installed; }
+    void showNotInApplicationsAlert() override { ++alerts; }
+
+    bool installed;
+    int alerts = 0;
+};
+
 struct Fixture {
     // Board saves from resizes and edits land here.
     QTemporaryDir boardDirectory;
     FakeScheduler scheduler;
     FakeUserDefaults defaults;
     ApplicationShell shell;
+    TestLocation location;
     TesserineAppDelegate delegate;
-    int alerts = 0;
 
-    explicit Fixture(bool installed) : delegate(environment(), shell)
-    {
-        delegate.locationCheck = [installed] { return installed; };
-        delegate.notInApplicationsAlert = [this] { ++alerts; };
-    }
+    explicit Fixture(bool installed) : location(installed), delegate(environment(), shell, location) {}
     BoardEnvironment environment()
     {
         BoardEnvironment environment;
@@ -53,7 +60,7 @@ private slots:
     {
         Fixture f(false);
         f.launch();
-        QCOMPARE(f.alerts, 1);
+        QCOMPARE(f.location.alerts, 1);
         QVERIFY(f.delegate.isTerminating());
         QVERIFY(!f.delegate.board());
         QVERIFY(f.defaults.writes().isEmpty());
@@ -64,7 +71,7 @@ private slots:
     {
         Fixture f(true);
         f.launch();
-        QCOMPARE(f.alerts, 0);
+        QCOMPARE(f.location.alerts, 0);
         QVERIFY(!f.delegate.isTerminating());
         QVERIFY(f.delegate.board());
         BoardWindow *window = f.delegate.board()->window();
