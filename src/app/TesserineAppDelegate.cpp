@@ -2,8 +2,8 @@
 
 #include "app/InstallLocation.h"
 #include "app/LaunchSteps.h"
+#include "board/model/BoardOperations.h"
 #include "board_window/ApplicationShell.h"
-#include "board_window/BoardLinks.h"
 #include "board_window/BoardViewController.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
@@ -133,12 +133,12 @@ void TesserineAppDelegate::scheduleRefit()
 
 void TesserineAppDelegate::applicationWillTerminate()
 {
-    commitRunningEdit(*m_model);
+    endEditing(*m_model);
 }
 
 void TesserineAppDelegate::applicationWillHide()
 {
-    commitRunningEdit(*m_model);
+    endEditing(*m_model);
 }
 
 void TesserineAppDelegate::applicationWillResignActive()

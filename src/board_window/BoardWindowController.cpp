@@ -1,9 +1,10 @@
 #include "board_window/BoardWindowController.h"
 
+#include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardFrame.h"
-#include "board_window/BoardLinks.h"
 #include "board_window/BoardRootView.h"
 #include "board_window/BoardWindow.h"
 #include "platform/MainScheduler.h"
@@ -196,7 +197,7 @@ void BoardWindowController::saveFrame()
 
 void BoardWindowController::handleBackgroundClick(QPointF point)
 {
-    if (archiveContainsPoint(m_model, point))
+    if (const std::optional<QRectF> archive = archiveRect(m_model); archive && archive->contains(point))
         return;
     if (m_shell.hasModalWindow())
         return;
@@ -209,7 +210,7 @@ void BoardWindowController::handleBackgroundClick(QPointF point)
         return;
     }
     m_model.setShowsApps(false);
-    commitRunningEdit(m_model);
+    endEditing(m_model);
     fadeOutBoard();
 }
 
@@ -223,14 +224,14 @@ void BoardWindowController::updateBoardSize(double width, double height)
         return;
     m_model.setBoardSize(size);
     if (old.width() > 1 && old.height() > 1 && !m_model.isDragging())
-        boardResizedFrom(m_model, old);
+        boardDidResize(m_model, old.width(), old.height());
 }
 
 bool BoardWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
         m_model.editingTileID() && m_window->isActive()) {
-        commitRunningEdit(m_model);
+        endEditing(m_model);
         return true;
     }
     return QObject::eventFilter(watched, event);
