@@ -1,47 +1,39 @@
 #include "app/LaunchSteps.h"
 
-#include "board/capture/PasteboardWatcher.h"
-#include "board/model/BoardModel.h"
-#include "board/model/BoardOperations.h"
-#include "board/storage/BoardStorage.h"
+#include "app/AppLogging.h"
+
+#include <QElapsedTimer>
 
 namespace tesserine {
 
-void installSettingsScene(QQmlEngine &engine)
+// A launcher measures start-up time from these lines, so they are on the monotonic clock.
+void logLaunchStep(const char *step)
 {
-    Q_UNUSED(engine);
+    if (!lcLaunch().isInfoEnabled())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    qCInfo(lcLaunch, "%s at %lld ms", step, clock.msecsSinceReference());
 }
+
+// ---- Launch steps still waiting for their owners (see the header) -------------------------------
+
+void installSettingsScene(QQmlEngine &)
+{}
+
+void ensureSettingsOpener()
+{}
 
 void installAppCommands()
 {}
 
-void attachBoardModel(BoardModel &model)
-{
-    attachBoardOperations(model);
-}
-
-void recordFirstLaunch(BoardModel &model)
-{
-    Q_UNUSED(model);
-}
-
-void loadBoardDocument(BoardModel &model)
-{
-    loadBoard(model);
-}
-
-void startPasteboardWatcher(BoardModel &model)
-{
-    startWatching(model);
-}
-
-void ensureSettingsOpener()
+void decorateMenus()
 {}
 
 void startUpdateCheckIfEnabled()
 {}
 
-void decorateMenus()
+void recordFirstLaunch(BoardModel &)
 {}
 
 } // namespace tesserine

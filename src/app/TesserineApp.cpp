@@ -31,17 +31,6 @@
 
 namespace tesserine {
 
-// "tesserine.launch.info=true" reports when the board's first frame is on screen, on the
-// monotonic clock, so a launcher can measure start-up time.
-void logLaunchStep(const char *step)
-{
-    if (!lcLaunch().isInfoEnabled())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    qCInfo(lcLaunch, "%s at %lld ms", step, clock.msecsSinceReference());
-}
-
 // The real services the board works with, made only once Tesserine is known to be installed.
 struct AppServices {
     QtMainScheduler scheduler;

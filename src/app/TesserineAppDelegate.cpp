@@ -2,7 +2,9 @@
 
 #include "app/InstallLocation.h"
 #include "app/LaunchSteps.h"
+#include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardOperations.h"
+#include "board/storage/BoardStorage.h"
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardViewController.h"
 #include "board_window/BoardWindow.h"
@@ -31,7 +33,8 @@ TesserineAppDelegate::TesserineAppDelegate(BoardEnvironment environment, Applica
     : QObject(parent), m_model(std::make_unique<BoardModel>(std::move(environment))), m_shell(shell),
       m_location(location), m_engine(engine)
 {
-    attachBoardModel(*m_model);
+    // Subscribes the model to the preferences it follows (the tile limit).
+    attachBoardOperations(*m_model);
     connect(&m_shell, &ApplicationShell::willHide, this, &TesserineAppDelegate::applicationWillHide);
 }
 
@@ -61,37 +64,40 @@ void TesserineAppDelegate::applicationWillFinishLaunching()
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+// The launch order. Steps that still wait for their owners are in LaunchSteps.h.
 void TesserineAppDelegate::applicationDidFinishLaunching()
 {
-    // 1. Outside an Applications folder termination is already under way: touch nothing.
+    // Outside an Applications folder termination is already under way: touch nothing.
     if (!checkLocation() || m_terminating)
         return;
-    // 2.
     recordFirstLaunch(*m_model);
-    // 3.
-    loadBoardDocument(*m_model);
-    startPasteboardWatcher(*m_model);
+    loadBoard(*m_model);
+    // After loading, so that the first poll already sees the restored board.
+    startWatching(*m_model);
     logLaunchStep("board loaded");
-    // 4.
+    showBoardWindow();
+    ensureSettingsOpener();
+    m_shell.activate(m_board->window());
+    keepSettingsAboveBoard();
+    observeScreens();
+    startUpdateCheckIfEnabled();
+    decorateMenus();
+}
+
+void TesserineAppDelegate::showBoardWindow()
+{
     m_board = std::make_unique<BoardWindowController>(*m_model, m_shell, m_engine);
     logLaunchStep("board window");
     if (m_engine)
         installBoardView(*m_board, *m_model, *m_engine);
     logLaunchStep("board view");
     m_board->showBoard(true);
-    // 5.
-    ensureSettingsOpener();
-    // 6.
-    m_shell.activate(m_board->window());
-    // 7.
+}
+
+void TesserineAppDelegate::keepSettingsAboveBoard()
+{
     if (QWindow *settings = m_shell.findSettingsWindow(); settings && settings->isVisible())
         m_shell.bringSettingsForward(settings, m_board->window());
-    // 8.
-    observeScreens();
-    // 9.
-    startUpdateCheckIfEnabled();
-    // 10.
-    decorateMenus();
 }
 
 void TesserineAppDelegate::observeScreens()

@@ -54,6 +54,9 @@ public slots:
     void handleActivationRequest();
 
 private:
+    // Makes the board window with its view and shows it over the screen under the pointer.
+    void showBoardWindow();
+    void keepSettingsAboveBoard();
     void observeScreens();
     void observeScreen(QScreen *screen);
     void scheduleRefit();
