@@ -1,5 +1,7 @@
 #include "app/DesktopShell.h"
 
+#include "platform/x11/X11WindowHints.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -64,6 +66,7 @@ void DesktopShell::configureBoardWindow(QWindow *window)
     if (!window || !x11Connection())
         return;
     putOnAllDesktops(window);
+    skipTaskbarAndPager(window);
     // Window managers drop the desktop of a window that is withdrawn, so ask again on every show.
     QPointer<QWindow> guarded(window);
     connect(window, &QWindow::visibleChanged, this, [guarded](bool visible) {

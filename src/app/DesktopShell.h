@@ -4,7 +4,8 @@
 
 namespace tesserine {
 
-// The application shell on an X11 desktop: the board window is put on every virtual desktop.
+// The application shell on an X11 desktop: the board window is put on every virtual desktop and
+// kept out of taskbars, pagers and window cycling.
 class DesktopShell final : public ApplicationShell {
     Q_OBJECT
 

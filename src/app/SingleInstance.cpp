@@ -3,6 +3,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDir>
 #include <QLocalServer>
@@ -19,11 +20,20 @@ namespace tesserine {
 namespace {
 
 constexpr int callTimeoutMs = 5000;
-const QByteArray activateLine = QByteArrayLiteral("activate\n");
+// The socket fallback carries one line: the action's name, or "activate"; with its newline, the
+// longest is 9 bytes.
+constexpr qsizetype longestLine = 9;
+const QString activateLineName = QStringLiteral("activate");
 
-// org.freedesktop.Application on the instance's object path. Every method shows the board:
-// Tesserine opens no files and has no actions of its own.
-class ApplicationAdaptor final : public QDBusAbstractAdaptor {
+QByteArray socketLine(InstanceCommand command)
+{
+    const QString name = command == InstanceCommand::activate ? activateLineName : actionName(command);
+    return name.toLatin1() + '\n';
+}
+
+// org.freedesktop.Application on the instance's object path. Activate and Open show the board
+// (Tesserine opens no files); ActivateAction runs one of the application's actions.
+class ApplicationAdaptor final : public QDBusAbstractAdaptor, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
@@ -44,10 +54,14 @@ public slots:
     }
     void ActivateAction(const QString &name, const QVariantList &parameter, const QVariantMap &platformData)
     {
-        Q_UNUSED(name);
-        Q_UNUSED(parameter);
         Q_UNUSED(platformData);
-        emit m_owner->activationRequested();
+        const std::optional<InstanceCommand> command = commandForAction(name);
+        // The actions take no parameter.
+        if (!command || !parameter.isEmpty()) {
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such action"));
+            return;
+        }
+        emit m_owner->commandRequested(*command);
     }
 
 private:
@@ -74,6 +88,30 @@ bool peerIsThisUser(qintptr descriptor)
 
 } // namespace
 
+QString actionName(InstanceCommand command)
+{
+    switch (command) {
+    case InstanceCommand::activate:
+        break;
+    case InstanceCommand::show:
+        return QStringLiteral("show");
+    case InstanceCommand::hide:
+        return QStringLiteral("hide");
+    case InstanceCommand::toggle:
+        return QStringLiteral("toggle");
+    }
+    return {};
+}
+
+std::optional<InstanceCommand> commandForAction(const QString &name)
+{
+    for (const InstanceCommand command : {InstanceCommand::show, InstanceCommand::hide, InstanceCommand::toggle}) {
+        if (name == actionName(command))
+            return command;
+    }
+    return std::nullopt;
+}
+
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
 {}
 
@@ -86,16 +124,24 @@ SingleInstance::~SingleInstance()
     }
 }
 
-SingleInstance::Claim SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim(InstanceCommand command)
 {
     bool busAvailable = false;
-    const Claim onBus = claimOnSessionBus(busAvailable);
+    const Claim onBus = claimOnSessionBus(command, busAvailable);
     if (busAvailable)
         return onBus;
-    return claimOnLocalSocket();
+    return claimOnLocalSocket(command);
 }
 
-SingleInstance::Claim SingleInstance::claimOnSessionBus(bool &busAvailable)
+void SingleInstance::deliver(InstanceCommand command)
+{
+    if (command == InstanceCommand::activate)
+        emit activationRequested();
+    else
+        emit commandRequested(command);
+}
+
+SingleInstance::Claim SingleInstance::claimOnSessionBus(InstanceCommand command, bool &busAvailable)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     busAvailable = bus.isConnected() && bus.interface();
@@ -118,9 +164,14 @@ SingleInstance::Claim SingleInstance::claimOnSessionBus(bool &busAvailable)
         // The bus refused us for another reason; run rather than not run at all.
         return Claim::primary;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Activate"));
-    call << QVariantMap();
+    QDBusMessage call;
+    if (command == InstanceCommand::activate) {
+        call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Activate"));
+        call << QVariantMap();
+    } else {
+        call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("ActivateAction"));
+        call << actionName(command) << QVariantList() << QVariantMap();
+    }
     bus.call(call, QDBus::Block, callTimeoutMs);
     return Claim::forwarded;
 }
@@ -144,7 +195,7 @@ QString SingleInstance::socketPath()
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + serviceName + QStringLiteral(".socket");
 }
 
-SingleInstance::Claim SingleInstance::claimOnLocalSocket()
+SingleInstance::Claim SingleInstance::claimOnLocalSocket(InstanceCommand command)
 {
     const QString path = socketPath();
     if (path.isEmpty())
@@ -153,7 +204,7 @@ SingleInstance::Claim SingleInstance::claimOnLocalSocket()
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(1000)) {
-        probe.write(activateLine);
+        probe.write(socketLine(command));
         probe.waitForBytesWritten(1000);
         probe.disconnectFromServer();
         return Claim::forwarded;
@@ -184,16 +235,21 @@ void SingleInstance::acceptLocalConnections()
         connect(socket, &QLocalSocket::readyRead, this, [this, guarded] {
             if (!guarded)
                 return;
-            if (guarded->bytesAvailable() > activateLine.size() * 4) {
+            if (guarded->bytesAvailable() > longestLine * 4) {
                 guarded->abort();
                 return;
             }
             if (!guarded->canReadLine())
                 return;
-            const QByteArray line = guarded->readLine(activateLine.size() + 1);
+            const QByteArray bytes = guarded->readLine(longestLine + 1);
             guarded->disconnectFromServer();
-            if (line == activateLine)
-                emit activationRequested();
+            if (!bytes.endsWith('\n'))
+                return;
+            const QString line = QString::fromLatin1(bytes.chopped(1));
+            if (line == activateLineName)
+                deliver(InstanceCommand::activate);
+            else if (const std::optional<InstanceCommand> command = commandForAction(line))
+                deliver(*command);
         });
     }
 }

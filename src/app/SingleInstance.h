@@ -2,15 +2,25 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class QLocalServer;
 
 namespace tesserine {
 
+// What a launch, the command line or the desktop asks of the running instance. activate is a plain
+// start or a click on the application's icon; the others are the command-line options and the
+// application's actions (org.freedesktop.Application.ActivateAction and the desktop entry).
+enum class InstanceCommand { activate, show, hide, toggle };
+
+// "show", "hide", "toggle"; empty for activate, which is no action.
+QString actionName(InstanceCommand command);
+std::optional<InstanceCommand> commandForAction(const QString &name);
+
 // One Tesserine per user session. The first instance owns the application's name on the D-Bus
 // session bus and serves org.freedesktop.Application there (which also makes desktop activation
 // work); without a session bus it listens on a socket in the user's private runtime folder. A
-// later launch only asks the running one to show the board.
+// later launch only hands its command (by default: show the board) to the running one.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -24,9 +34,9 @@ public:
 
     enum class Claim {
         primary,   // this process is the instance; activation requests arrive as signals
-        forwarded, // another instance runs and was asked to show the board
+        forwarded, // another instance runs and was handed the command
     };
-    Claim claim();
+    Claim claim(InstanceCommand command = InstanceCommand::activate);
 
     // The private folder for the fallback socket: $XDG_RUNTIME_DIR if it is ours and closed to
     // others, else a 0700 folder of ours in the temporary folder. Empty when neither is safe.
@@ -35,10 +45,13 @@ public:
 
 signals:
     void activationRequested();
+    // show, hide or toggle.
+    void commandRequested(tesserine::InstanceCommand command);
 
 private:
-    Claim claimOnSessionBus(bool &busAvailable);
-    Claim claimOnLocalSocket();
+    Claim claimOnSessionBus(InstanceCommand command, bool &busAvailable);
+    Claim claimOnLocalSocket(InstanceCommand command);
+    void deliver(InstanceCommand command);
     void acceptLocalConnections();
 
     QLocalServer *m_server = nullptr;

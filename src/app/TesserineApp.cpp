@@ -2,6 +2,7 @@
 
 #include "app/AppLogging.h"
 #include "app/AppTray.h"
+#include "app/BoardCommands.h"
 #include "app/DesktopShell.h"
 #include "app/LaunchSteps.h"
 #include "app/SingleInstance.h"
@@ -95,12 +96,13 @@ TesserineApp::TesserineApp(QApplication &application)
 
 TesserineApp::~TesserineApp()
 {
+    m_commands.reset();
     m_tray.reset();
     m_appDelegate.reset();
     m_engine.reset();
 }
 
-int TesserineApp::exec()
+int TesserineApp::exec(InstanceCommand command)
 {
     TesserineAppDelegate &delegate = *m_appDelegate;
     delegate.applicationWillFinishLaunching();
@@ -108,10 +110,13 @@ int TesserineApp::exec()
         return 1;
 
     m_singleInstance = std::make_unique<SingleInstance>();
-    if (m_singleInstance->claim() == SingleInstance::Claim::forwarded)
+    if (m_singleInstance->claim(command) == SingleInstance::Claim::forwarded)
         return 0;
     connect(m_singleInstance.get(), &SingleInstance::activationRequested, &delegate,
             &TesserineAppDelegate::handleActivationRequest);
+    m_commands = std::make_unique<BoardCommands>(delegate, *m_shell);
+    connect(m_singleInstance.get(), &SingleInstance::commandRequested, m_commands.get(), &BoardCommands::perform);
+    m_commands->perform(command);
 
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     connect(&m_application, &QCoreApplication::aboutToQuit, &delegate, &TesserineAppDelegate::applicationWillTerminate);
@@ -133,6 +138,7 @@ void TesserineApp::finishLaunching()
 {
     logLaunchStep("event loop");
     m_appDelegate->applicationDidFinishLaunching();
+    m_commands->launchFinished();
     logLaunchStep("board shown");
     if (!m_appDelegate->board())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SingleInstance.h"
+
 #include <QObject>
 #include <memory>
 
@@ -9,6 +11,7 @@ class QQmlEngine;
 namespace tesserine {
 
 class AppTray;
+class BoardCommands;
 class DesktopShell;
 class InstallLocationCheck;
 class SingleInstance;
@@ -24,8 +27,9 @@ public:
     explicit TesserineApp(QApplication &application);
     ~TesserineApp() override;
 
-    // Runs until the application quits; the process's exit code.
-    int exec();
+    // Runs until the application quits; the process's exit code. A running instance is handed
+    // command instead.
+    int exec(InstanceCommand command = InstanceCommand::activate);
 
     TesserineAppDelegate *appDelegate() const { return m_appDelegate.get(); }
 
@@ -44,6 +48,7 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<TesserineAppDelegate> m_appDelegate;
     std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<BoardCommands> m_commands;
     std::unique_ptr<AppTray> m_tray;
     Qt::ApplicationState m_lastState = Qt::ApplicationInactive;
 };

@@ -1,6 +1,7 @@
 #include "BuildInfo.h"
 #include "app/LaunchSteps.h"
 #include "app/SceneGraphBackend.h"
+#include "app/SingleInstance.h"
 #include "app/TesserineApp.h"
 
 #include <QApplication>
@@ -9,36 +10,66 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(Tesserine_BoardWindowPlugin)
 
 namespace {
 
 // Parsed before any GUI object exists so that --version and --help work without a display.
-void handleCommandLine(int argc, char *argv[])
+// Returns what the running instance, or this one once launched, is to do.
+tesserine::InstanceCommand handleCommandLine(int argc, char *argv[])
 {
+    using tesserine::InstanceCommand;
     QStringList arguments;
     arguments.reserve(argc);
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Clipboard-history board"));
+    parser.setApplicationDescription(
+        QStringLiteral("Clipboard-history board: every copy becomes a tile on a board.\n"
+                       "Without an option, starts Tesserine or shows the board of the running one."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
+    const QList<std::pair<InstanceCommand, QCommandLineOption>> commands{
+        {InstanceCommand::show, QCommandLineOption(QStringLiteral("show"), QStringLiteral("Show the board."))},
+        {InstanceCommand::hide, QCommandLineOption(QStringLiteral("hide"), QStringLiteral("Hide the board."))},
+        {InstanceCommand::toggle,
+         QCommandLineOption(QStringLiteral("toggle"),
+                            QStringLiteral("Show the board when it is hidden or not focused, else hide it."))},
+    };
+    for (const auto &command : commands)
+        parser.addOption(command.second);
     // Qt's platform options (-platform, -display, ...) are handled by QApplication later.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    if (!parser.parse(arguments))
-        return;
+    // Parsing goes on past an option it does not know, so the commands are read either way.
+    const bool parsed = parser.parse(arguments);
+
     const bool wantsHelp = parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"));
-    if (!parser.isSet(versionOption) && !wantsHelp)
-        return;
-    // A core application (no display needed) gives the help text the executable's name; both
-    // calls exit the process.
-    QCoreApplication core(argc, argv);
-    if (parser.isSet(versionOption))
-        parser.showVersion();
-    parser.showHelp(0);
+    if (parsed && (parser.isSet(versionOption) || wantsHelp)) {
+        // A core application (no display needed) gives the help text the executable's name; both
+        // calls exit the process.
+        QCoreApplication core(argc, argv);
+        if (parser.isSet(versionOption))
+            parser.showVersion();
+        parser.showHelp(0);
+    }
+
+    InstanceCommand chosen = InstanceCommand::activate;
+    int chosenCount = 0;
+    for (const auto &command : commands) {
+        if (parser.isSet(command.second)) {
+            chosen = command.first;
+            ++chosenCount;
+        }
+    }
+    if (chosenCount > 1) {
+        std::fputs("tesserine: use only one of --show, --hide and --toggle\n", stderr);
+        std::exit(2);
+    }
+    return chosen;
 }
 
 } // namespace
@@ -48,7 +79,7 @@ int main(int argc, char *argv[])
     tesserine::logLaunchStep("main");
     QCoreApplication::setApplicationName(QString::fromLatin1(tesserine::build::appName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tesserine::build::version));
-    handleCommandLine(argc, argv);
+    const tesserine::InstanceCommand command = handleCommandLine(argc, argv);
 
     // The board window is translucent; its surface needs an alpha channel from the start.
     QQuickWindow::setDefaultAlphaBuffer(true);
@@ -60,5 +91,5 @@ int main(int argc, char *argv[])
                                                  QIcon(QStringLiteral(":/icons/app.tesserine.Tesserine.svg"))));
 
     tesserine::TesserineApp tesserineApp(app);
-    return tesserineApp.exec();
+    return tesserineApp.exec(command);
 }
