@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing Tesserine needs.
+# --packaging adds the tools that build and check the Debian package (scripts/package.sh);
+# the tests and CI do without them.
 # Idempotent: packages already present are left alone.
 set -euo pipefail
 
@@ -24,9 +26,20 @@ PACKAGES=(
   # board document JSON reader
   libsimdjson-dev
   xvfb xauth openbox xclip xdotool xterm x11-utils imagemagick dbus dbus-x11
+  # validators of the desktop entry, the AppStream metainfo and the man page
+  desktop-file-utils appstream groff-base
   # fonts
   fonts-dejavu-core fonts-material-design-icons-iconfont
 )
+
+PACKAGING=(debhelper devscripts dpkg-dev fakeroot lintian)
+
+for argument in "$@"; do
+  case "$argument" in
+    --packaging) PACKAGES+=("${PACKAGING[@]}") ;;
+    *) echo "setup: unknown option $argument" >&2; exit 2 ;;
+  esac
+done
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
