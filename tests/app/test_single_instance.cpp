@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
 using namespace tesserine;
+
+Q_DECLARE_METATYPE(tesserine::InstanceCommand)
 
 // Without a session bus the instances meet over a socket in the private runtime folder.
 class TestSingleInstance : public QObject {
@@ -33,6 +36,66 @@ private slots:
         QCOMPARE(second.claim(), SingleInstance::Claim::forwarded);
         QVERIFY(activations.wait(5000));
         QCOMPARE(activations.size(), 1);
+    }
+
+    void aSecondLaunchHandsOverItsCommand_data()
+    {
+        QTest::addColumn<InstanceCommand>("command");
+        QTest::newRow("show") << InstanceCommand::show;
+        QTest::newRow("hide") << InstanceCommand::hide;
+        QTest::newRow("toggle") << InstanceCommand::toggle;
+    }
+    void aSecondLaunchHandsOverItsCommand()
+    {
+        QFETCH(InstanceCommand, command);
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+
+        SingleInstance first;
+        QCOMPARE(first.claim(InstanceCommand::hide), SingleInstance::Claim::primary);
+        QSignalSpy commands(&first, &SingleInstance::commandRequested);
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        SingleInstance second;
+        QCOMPARE(second.claim(command), SingleInstance::Claim::forwarded);
+        QVERIFY(commands.wait(5000));
+        QCOMPARE(commands.size(), 1);
+        QCOMPARE(commands.first().first().value<InstanceCommand>(), command);
+        QCOMPARE(activations.size(), 0);
+    }
+
+    // Only a whole line naming a command counts; anything else is dropped without a signal.
+    void aLineThatIsNoCommandDoesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("unknown") << QByteArray("quit\n");
+        QTest::newRow("no newline") << QByteArray("toggle");
+        QTest::newRow("longer than a command") << QByteArray("activatex\n");
+        QTest::newRow("a command with more after it") << QByteArray("showing\n");
+        QTest::newRow("flood") << QByteArray(4096, 'a');
+    }
+    void aLineThatIsNoCommandDoesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        SingleInstance first;
+        QCOMPARE(first.claim(), SingleInstance::Claim::primary);
+        QSignalSpy commands(&first, &SingleInstance::commandRequested);
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        QLocalSocket client;
+        client.connectToServer(SingleInstance::socketPath());
+        QVERIFY(client.waitForConnected(2000));
+        client.write(bytes);
+        QVERIFY(client.waitForBytesWritten(2000));
+        QTest::qWait(200);
+        client.abort();
+        QTest::qWait(50);
+        QCOMPARE(commands.size(), 0);
+        QCOMPARE(activations.size(), 0);
     }
 
     void aStaleSocketDoesNotBlockTheNextStart()
