@@ -3,7 +3,6 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDir>
 #include <QLocalServer>
@@ -33,7 +32,7 @@ QByteArray socketLine(InstanceCommand command)
 
 // org.freedesktop.Application on the instance's object path. Activate and Open show the board
 // (Tesserine opens no files); ActivateAction runs one of the application's actions.
-class ApplicationAdaptor final : public QDBusAbstractAdaptor, protected QDBusContext {
+class ApplicationAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
@@ -52,13 +51,16 @@ public slots:
         Q_UNUSED(platformData);
         emit m_owner->activationRequested();
     }
-    void ActivateAction(const QString &name, const QVariantList &parameter, const QVariantMap &platformData)
+    void ActivateAction(const QString &name, const QVariantList &parameter, const QVariantMap &platformData,
+                        const QDBusMessage &message)
     {
         Q_UNUSED(platformData);
         const std::optional<InstanceCommand> command = commandForAction(name);
         // The actions take no parameter.
         if (!command || !parameter.isEmpty()) {
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such action"));
+            message.setDelayedReply(true);
+            QDBusConnection::sessionBus().send(
+                message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such action")));
             return;
         }
         emit m_owner->commandRequested(*command);

@@ -1,0 +1,335 @@
+// The installed binary's command line under Xvfb + openbox with a private HOME and D-Bus session:
+// --help and --version without a display, --show, --hide and --toggle handed to the running
+// instance (or starting it), the application's D-Bus actions, and the board kept out of taskbars,
+// pagers and Alt+Tab.
+#include "BuildInfo.h"
+#include "app/InstallLocation.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+QStringList lines(const QByteArray &text)
+{
+    QStringList result;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            result.append(QString::fromUtf8(line.trimmed()));
+    }
+    return result;
+}
+
+const QString busName = QStringLiteral("app.tesserine.Tesserine");
+const QString objectPath = QStringLiteral("/app/tesserine/Tesserine");
+
+} // namespace
+
+class CommandLineEndToEnd : public QObject {
+    Q_OBJECT
+
+public:
+    CommandLineEndToEnd(IsolatedHome &home, X11Session &session) : m_home(home), m_session(session) {}
+
+private:
+    IsolatedHome &m_home;
+    X11Session &m_session;
+    std::unique_ptr<QTemporaryDir> m_prefix;
+    bool m_createdApplicationsFolder = false;
+    QString m_applicationsFolder;
+    QString m_binary;
+    qint64 m_busPid = 0;
+    QProcess *m_app = nullptr;
+    QString m_window;
+    QProcess *m_xterm = nullptr;
+    QString m_xtermWindow;
+
+    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
+
+    QStringList visibleWindowsOf(qint64 pid) const
+    {
+        return lines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                              QString::number(pid)})
+                         .out);
+    }
+    QString waitForWindowOf(qint64 pid, int timeoutMs = 15000) const
+    {
+        QString window;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QStringList windows = visibleWindowsOf(pid);
+                window = windows.isEmpty() ? QString() : windows.first();
+                return !window.isEmpty();
+            },
+            timeoutMs);
+        return window;
+    }
+    bool isViewable(const QString &window) const
+    {
+        return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("IsViewable");
+    }
+    QString activeWindow() const
+    {
+        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
+    }
+    bool boardInFront() const { return isViewable(m_window) && activeWindow() == m_window; }
+    bool busNameOwned() const
+    {
+        const ToolResult reply = runTool(QStringLiteral("gdbus"),
+                                         {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
+                                          QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+                                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"), busName});
+        return reply.ok() && reply.out.contains("true");
+    }
+    // A command run to its end; a command handed to the running instance returns at once.
+    int run(const QStringList &arguments) const { return runTool(m_binary, arguments, {}, 15000).exitCode; }
+    void focusXterm()
+    {
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_xtermWindow}).ok());
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_xtermWindow; }));
+    }
+    void startInstance(const QStringList &arguments)
+    {
+        m_app = new QProcess(this);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(m_binary, arguments);
+        QVERIFY(m_app->waitForStarted(5000));
+    }
+    void stopInstance()
+    {
+        if (!m_app)
+            return;
+        if (m_app->state() != QProcess::NotRunning) {
+            m_app->terminate();
+            if (!m_app->waitForFinished(5000))
+                m_app->kill();
+            m_app->waitForFinished(1000);
+        }
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("QT_QPA_PLATFORM");
+        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
+        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
+        const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
+                                       {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                        QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
+                                       {}, 10000);
+        const QStringList busLines = lines(bus.out);
+        QVERIFY2(busLines.size() >= 2, bus.err.constData());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].toUtf8());
+        m_busPid = busLines[1].toLongLong();
+        const QString runtime = m_home.path() + QStringLiteral("/run");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+
+        // Installed under the account's own Applications folder, as the install-location check wants.
+        m_applicationsFolder = userHomeDirectory() + QStringLiteral("/Applications");
+        if (!QFileInfo::exists(m_applicationsFolder)) {
+            QVERIFY(QDir().mkpath(m_applicationsFolder));
+            m_createdApplicationsFolder = true;
+        }
+        m_prefix = std::make_unique<QTemporaryDir>(m_applicationsFolder + QStringLiteral("/tesserine-e2e-XXXXXX"));
+        QVERIFY(m_prefix->isValid());
+        const ToolResult install = runTool(QStringLiteral("cmake"),
+                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
+                                            QStringLiteral("--prefix"), m_prefix->path()},
+                                           {}, 60000);
+        QVERIFY2(install.ok(), install.err.constData());
+        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        QVERIFY(QFileInfo(m_binary).isExecutable());
+
+        m_xterm = m_session.startBackground(QStringLiteral("xterm"),
+                                            {QStringLiteral("-geometry"), QStringLiteral("60x10+40+40")});
+        QVERIFY(m_xterm);
+        m_xtermWindow = waitForWindowOf(m_xterm->processId());
+        QVERIFY(!m_xtermWindow.isEmpty());
+    }
+
+    void helpAndVersionNeedNoDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--toggle");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                                 << QString::fromLatin1(build::version);
+        QTest::newRow("two commands") << QStringList{QStringLiteral("--show"), QStringLiteral("--toggle")} << 2
+                                      << QStringLiteral("only one of");
+    }
+    void helpAndVersionNeedNoDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                    QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS")})
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+        process.start(m_binary, arguments);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        const QString output = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+        QVERIFY2(output.contains(printed), qPrintable(output));
+    }
+
+    void showStartsTesserineWhenItIsNotRunning()
+    {
+        QVERIFY(!busNameOwned());
+        startInstance({QStringLiteral("--show")});
+        m_window = waitForWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(busNameOwned());
+    }
+
+    void theBoardStaysOutOfTaskbarsPagersAndAltTab()
+    {
+        const QByteArray state = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_STATE")}).out;
+        QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER"),
+                 state.constData());
+        focusXterm();
+        // With the board left out, the terminal is the only window to cycle to.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")}).ok());
+        QTest::qWait(500);
+        QCOMPARE(activeWindow(), m_xtermWindow);
+    }
+
+    void toggleBringsForwardABoardBehindAnotherWindow()
+    {
+        focusXterm();
+        QVERIFY(isViewable(m_window));
+        QCOMPARE(run({QStringLiteral("--toggle")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+    }
+
+    void toggleHidesAFocusedBoardAndShowsAHiddenOne()
+    {
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QCOMPARE(run({QStringLiteral("--toggle")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !isViewable(m_window); }, 3000));
+        QCOMPARE(run({QStringLiteral("--toggle")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        // The window manager forgets a window's state when it is unmapped; shown again, the board
+        // still stays out of the taskbar.
+        const QByteArray state = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_STATE")}).out;
+        QVERIFY2(state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER"),
+                 state.constData());
+    }
+
+    void showTwiceLeavesItShown()
+    {
+        QCOMPARE(run({QStringLiteral("--show")}), 0);
+        QCOMPARE(run({QStringLiteral("--show")}), 0);
+        QTest::qWait(300);
+        QVERIFY(boardInFront());
+        QCOMPARE(m_app->state(), QProcess::Running);
+    }
+
+    void hideHidesAndAPlainStartHandsOver()
+    {
+        QCOMPARE(run({QStringLiteral("--hide")}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !isViewable(m_window); }, 3000));
+        QCOMPARE(run({}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QCOMPARE(m_app->state(), QProcess::Running);
+    }
+
+    void theActionsAnswerOverDBus_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("viewableAfter");
+        // The call the man page gives.
+        QTest::newRow("toggle") << QStringLiteral("toggle") << true << false;
+        QTest::newRow("show") << QStringLiteral("show") << true << true;
+        QTest::newRow("unknown") << QStringLiteral("quit") << false << true;
+    }
+    void theActionsAnswerOverDBus()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, accepted);
+        QFETCH(bool, viewableAfter);
+        const ToolResult reply = runTool(
+            QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                      busName, QStringLiteral("--object-path"), objectPath, QStringLiteral("--method"),
+                                      QStringLiteral("org.freedesktop.Application.ActivateAction"), action,
+                                      QStringLiteral("[]"), QStringLiteral("{}")});
+        QVERIFY2(reply.ok() == accepted, (reply.out + reply.err).constData());
+        if (!accepted)
+            QVERIFY2(reply.err.contains("InvalidArgs"), reply.err.constData());
+        QVERIFY(QTest::qWaitFor([&] { return isViewable(m_window) == viewableAfter; }, 3000));
+        QCOMPARE(m_app->state(), QProcess::Running);
+    }
+
+    void hideStartsTesserineHiddenAndItStillCaptures()
+    {
+        stopInstance();
+        QVERIFY(QTest::qWaitFor([&] { return !busNameOwned(); }));
+        startInstance({QStringLiteral("--hide")});
+        QVERIFY(QTest::qWaitFor([&] { return busNameOwned(); }, 15000));
+        const QByteArray copied = "copied while the board was hidden";
+        QProcess *owner = m_session.offerWithXclip(copied);
+        QVERIFY(owner);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile file(boardDocument());
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(copied);
+            },
+            8000));
+        m_session.stopBackground(owner);
+        QVERIFY(visibleWindowsOf(m_app->processId()).isEmpty());
+
+        QCOMPARE(run({QStringLiteral("--toggle")}), 0);
+        m_window = waitForWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+    }
+
+    void cleanupTestCase()
+    {
+        stopInstance();
+        if (m_xterm)
+            m_session.stopBackground(m_xterm);
+        if (m_busPid > 0)
+            ::kill(static_cast<pid_t>(m_busPid), SIGTERM);
+        m_prefix.reset();
+        if (m_createdApplicationsFolder)
+            QDir().rmdir(m_applicationsFolder);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    IsolatedHome home;
+    X11Session session;
+    if (!session.isRunning()) {
+        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    CommandLineEndToEnd test(home, session);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "e2e_command_line.moc"
