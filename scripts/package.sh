@@ -85,7 +85,7 @@ app=$!
 pids+=("$app")
 timeout 20 xdotool search --sync --onlyvisible --pid "$app" > /dev/null
 text="Copied while checking the package $(date +%s)"
-printf '%s' "$text" | xclip -selection clipboard -i
+printf '%s' "$text" | xclip -selection clipboard -i 2> /dev/null
 board="$XDG_DATA_HOME/Tesserine/board.json"
 for _ in $(seq 100); do grep -qF "$text" "$board" 2>/dev/null && break; sleep 0.1; done
 if ! grep -qF "$text" "$board" 2>/dev/null; then
