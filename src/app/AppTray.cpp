@@ -1,5 +1,7 @@
 #include "app/AppTray.h"
 
+#include "app/AppLogging.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -26,6 +28,8 @@ AppTray::AppTray(QObject *parent) : QObject(parent), m_menu(std::make_unique<QMe
             emit showBoardRequested();
     });
     // Docks now, or as soon as a tray appears.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(lcApp) << "no system tray yet: the icon docks once one appears";
     m_icon->show();
 }
 

@@ -1,6 +1,7 @@
 #include "app/InstallLocation.h"
 
 #include "BuildInfo.h"
+#include "app/AppLogging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,7 +69,12 @@ bool isInApplicationsFolder(const QString &executablePath, const QString &home, 
 bool isInApplicationsFolder()
 {
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    return isInApplicationsFolder(executable, userHomeDirectory(), QString::fromUtf8(build::installPrefix));
+    const QString home = userHomeDirectory();
+    const QString prefix = QString::fromUtf8(build::installPrefix);
+    if (isInApplicationsFolder(executable, home, prefix))
+        return true;
+    qCWarning(lcApp) << "install location:" << executable << "lies in none of" << applicationsFolders(home, prefix);
+    return false;
 }
 
 QString userHomeDirectory()

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "app/AppLogging.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -153,6 +155,9 @@ SingleInstance::Claim SingleInstance::claimOnSessionBus(InstanceCommand command,
     // The object is in place before the name, so an Activate never arrives at nothing.
     new ApplicationAdaptor(this);
     m_registeredObject = bus.registerObject(objectPath, this);
+    if (!m_registeredObject)
+        qCWarning(lcApp) << "single instance: cannot register" << objectPath
+                         << "on the session bus:" << bus.lastError().message();
     const auto reply = bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
@@ -164,6 +169,8 @@ SingleInstance::Claim SingleInstance::claimOnSessionBus(InstanceCommand command,
     }
     if (!reply.isValid() && !bus.interface()->isServiceRegistered(serviceName).value()) {
         // The bus refused us for another reason; run rather than not run at all.
+        qCWarning(lcApp) << "single instance: the session bus refused the name" << serviceName << ":"
+                         << reply.error().message() << "; running without the single-instance guard";
         return Claim::primary;
     }
     QDBusMessage call;
@@ -174,7 +181,12 @@ SingleInstance::Claim SingleInstance::claimOnSessionBus(InstanceCommand command,
         call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("ActivateAction"));
         call << actionName(command) << QVariantList() << QVariantMap();
     }
-    bus.call(call, QDBus::Block, callTimeoutMs);
+    const QDBusMessage answer = bus.call(call, QDBus::Block, callTimeoutMs);
+    if (answer.type() == QDBusMessage::ErrorMessage)
+        qCWarning(lcApp) << "single instance: the running instance did not take the request:" << answer.errorName()
+                         << answer.errorMessage();
+    else
+        qCInfo(lcApp) << "single instance: handed the request to the running instance";
     return Claim::forwarded;
 }
 
@@ -200,14 +212,21 @@ QString SingleInstance::socketPath()
 SingleInstance::Claim SingleInstance::claimOnLocalSocket(InstanceCommand command)
 {
     const QString path = socketPath();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        qCWarning(lcApp) << "single instance: no session bus and no private runtime folder; running without the "
+                            "single-instance guard";
         return Claim::primary;
+    }
 
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(1000)) {
         probe.write(socketLine(command));
-        probe.waitForBytesWritten(1000);
+        if (probe.waitForBytesWritten(1000))
+            qCInfo(lcApp) << "single instance: handed the request to the running instance over" << path;
+        else
+            qCWarning(lcApp) << "single instance: cannot hand the request to the running instance:"
+                             << probe.errorString();
         probe.disconnectFromServer();
         return Claim::forwarded;
     }
@@ -217,6 +236,8 @@ SingleInstance::Claim SingleInstance::claimOnLocalSocket(InstanceCommand command
     // Nobody answered, so a socket file left there is stale.
     QLocalServer::removeServer(path);
     if (!m_server->listen(path)) {
+        qCWarning(lcApp) << "single instance: cannot listen on" << path << ":" << m_server->errorString()
+                         << "; running without the single-instance guard";
         delete m_server;
         m_server = nullptr;
         return Claim::primary;
@@ -230,6 +251,7 @@ void SingleInstance::acceptLocalConnections()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(socket->socketDescriptor())) {
+            qCWarning(lcApp) << "single instance: refused a request from a process of another user";
             socket->abort();
             continue;
         }
@@ -238,6 +260,7 @@ void SingleInstance::acceptLocalConnections()
             if (!guarded)
                 return;
             if (guarded->bytesAvailable() > longestLine * 4) {
+                qCWarning(lcApp) << "single instance: refused an over-long request";
                 guarded->abort();
                 return;
             }

@@ -6,6 +6,7 @@
 #include "board/model/TileListModel.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
+#include "board_window/BoardWindowLogging.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
 #include "tile/ThumbnailCache.h"
@@ -218,7 +219,7 @@ BoardViewController *installBoardView(BoardWindowController &window, BoardModel 
     QQuickItem *slot = window.boardViewSlot();
     QQmlComponent component(&engine, boardViewUrl);
     if (!component.isReady()) {
-        qWarning("board view: %s", qPrintable(component.errorString()));
+        qCWarning(lcQml, "board view: %s", qPrintable(component.errorString()));
         delete controller;
         return nullptr;
     }
@@ -226,7 +227,7 @@ BoardViewController *installBoardView(BoardWindowController &window, BoardModel 
         component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
     auto *view = qobject_cast<QQuickItem *>(object);
     if (!view) {
-        qWarning("board view: %s", qPrintable(component.errorString()));
+        qCWarning(lcQml, "board view: %s", qPrintable(component.errorString()));
         delete object;
         delete controller;
         return nullptr;

@@ -7,6 +7,7 @@
 #include "board_window/BoardFrame.h"
 #include "board_window/BoardRootView.h"
 #include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowLogging.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
 #include "platform/UserDefaults.h"
@@ -82,7 +83,7 @@ void BoardWindowController::buildSurface(QQmlEngine &engine)
     QObject *object = component.beginCreate(engine.rootContext());
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
-        qWarning("board surface: %s", qPrintable(component.errorString()));
+        qCWarning(lcQml, "board surface: %s", qPrintable(component.errorString()));
         delete object;
         return;
     }
@@ -127,6 +128,8 @@ void BoardWindowController::showBoard(bool activate)
     if (m_window->screen() != screen)
         m_window->setScreen(screen);
     m_window->setGeometry(showFrame(saved, screen->availableGeometry()));
+    qCDebug(lcBoardWindow) << "showing the board at" << m_window->geometry() << "on" << screen->name()
+                           << "; saved frame" << saved.value_or(QRect());
     updateBoardSize(m_window->width(), m_window->height());
 
     if (activate) {

@@ -1,5 +1,7 @@
 #include "tile/ThumbnailCache.h"
 
+#include "tile/TileLogging.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QMutexLocker>
@@ -52,6 +54,9 @@ QImage ThumbnailCache::image(const QUuid &id, const QByteArray &data, QSize boun
             reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
     }
     QImage decoded = reader.read();
+    if (decoded.isNull())
+        qCWarning(lcTile) << "cannot decode the image of tile" << id << "of" << data.size()
+                          << "bytes:" << reader.errorString();
     QMutexLocker lock(&m_mutex);
     ++m_decodes;
     if (decoded.isNull())

@@ -1,5 +1,6 @@
 #include "board/capture/ContentCapture.h"
 
+#include "board/BoardLogging.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
 #include "platform/Pasteboard.h"
@@ -42,12 +43,19 @@ std::optional<TileContent> readRich(const Pasteboard &pasteboard, const QString 
                                     bool acceptsHugeCopies)
 {
     const std::optional<QByteArray> data = pasteboard.dataForType(type);
-    if (!data || (!acceptsHugeCopies && data->size() > hugeCopyByteLimit))
+    if (!data)
         return std::nullopt;
+    if (!acceptsHugeCopies && data->size() > hugeCopyByteLimit) {
+        qCDebug(lcCapture) << "skipping" << type << "of" << data->size() << "bytes: over the size limit";
+        return std::nullopt;
+    }
     // Only the plain rendering is kept; building the document would cost several times the parse.
     std::optional<QString> plain = readRichPlainText(*data, format == RichFormat::rtfd);
-    if (!plain || trimmedWhitespaceAndNewlines(*plain).isEmpty())
+    if (!plain || trimmedWhitespaceAndNewlines(*plain).isEmpty()) {
+        qCDebug(lcCapture) << "skipping" << type << "of" << data->size()
+                           << "bytes:" << (plain ? "no text" : "unreadable");
         return std::nullopt;
+    }
     return TileContent::rich(*data, std::move(*plain), format);
 }
 
@@ -70,9 +78,14 @@ bool carriesIgnoredType(const Pasteboard &pasteboard)
 bool isRejectedCopy(const BoardModel &model, const Pasteboard &pasteboard,
                     const std::optional<RunningApplication> &source)
 {
-    if (model.excludedAppKeys().contains(appKey(source)))
+    if (const QString key = appKey(source); model.excludedAppKeys().contains(key)) {
+        qCDebug(lcCapture) << "copy refused: its application" << key << "is excluded";
         return true;
-    return carriesIgnoredType(pasteboard);
+    }
+    if (!carriesIgnoredType(pasteboard))
+        return false;
+    qCDebug(lcCapture) << "copy refused: it carries a concealed, transient, generated or password-manager marker";
+    return true;
 }
 
 std::optional<TileContent> readPasteboardContent(const Pasteboard &pasteboard, bool acceptsHugeCopies)
@@ -90,9 +103,12 @@ std::optional<TileContent> readPasteboardContent(const Pasteboard &pasteboard, b
     if (std::optional<QByteArray> png = imageData(pasteboard, PasteboardType::png, acceptsHugeCopies))
         return TileContent::image(std::move(*png));
     if (std::optional<QString> text = pasteboard.stringForType(PasteboardType::string)) {
-        const bool fits = acceptsHugeCopies || text->toUtf8().size() <= hugeCopyByteLimit;
+        const qsizetype bytes = acceptsHugeCopies ? 0 : text->toUtf8().size();
+        const bool fits = acceptsHugeCopies || bytes <= hugeCopyByteLimit;
         if (fits && !trimmedWhitespaceAndNewlines(*text).isEmpty())
             return TileContent::plain(std::move(*text));
+        if (!fits)
+            qCDebug(lcCapture) << "skipping text of" << bytes << "bytes: over the size limit";
     }
     if (std::optional<QByteArray> tiff = imageData(pasteboard, PasteboardType::tiff, acceptsHugeCopies))
         return TileContent::image(std::move(*tiff));
@@ -163,17 +179,27 @@ std::optional<QByteArray> imageData(const Pasteboard &pasteboard, const QString 
         // A PNG within the limits is kept as copied; its size comes from the header, so the
         // pixels are never decoded on this path.
         const QSize size = encodedImageSize(*data, "png");
-        if (!size.isValid() || !isLargerThanOnePoint(size))
+        if (!size.isValid() || !isLargerThanOnePoint(size)) {
+            qCDebug(lcCapture) << "skipping" << type << "of" << data->size()
+                               << "bytes:" << (size.isValid() ? "one point or smaller" : "unreadable image");
             return std::nullopt;
+        }
         const bool bytesFit = acceptsHugeCopies || data->size() <= hugeCopyByteLimit;
         const bool pixelsFit = acceptsHugeCopies || qint64(size.width()) * size.height() <= hugeImagePixelLimit;
         if (bytesFit && pixelsFit)
             return data;
+        qCDebug(lcCapture) << type << size << "of" << data->size() << "bytes is over the size limit: redrawn smaller";
     }
     const std::optional<QImage> image = loadImage(*data);
-    if (!image || !isLargerThanOnePoint(image->deviceIndependentSize()))
+    if (!image || !isLargerThanOnePoint(image->deviceIndependentSize())) {
+        qCDebug(lcCapture) << "skipping" << type << "of" << data->size()
+                           << "bytes:" << (image ? "one point or smaller" : "unreadable image");
         return std::nullopt;
-    return pngData(*image, acceptsHugeCopies);
+    }
+    std::optional<QByteArray> png = pngData(*image, acceptsHugeCopies);
+    if (!png)
+        qCDebug(lcCapture) << "skipping" << type << image->size() << ": cannot be made to fit the size limit";
+    return png;
 }
 
 std::optional<QByteArray> pngData(const QImage &image, bool acceptsHugeCopies)

@@ -1,5 +1,6 @@
 #include "board/capture/CopyBack.h"
 
+#include "board/BoardLogging.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
@@ -31,46 +32,62 @@ std::optional<QUrl> resolveBookmark(const QByteArray &bookmark)
 std::optional<QByteArray> tiffFromPNG(const QByteArray &png)
 {
     const QImage image = QImage::fromData(png);
-    if (image.isNull())
+    if (image.isNull()) {
+        qCWarning(lcCapture) << "copy back: no TIFF for a program that asked, the tile's PNG of" << png.size()
+                             << "bytes cannot be decoded";
         return std::nullopt;
+    }
     QByteArray tiff;
     QBuffer buffer(&tiff);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "tiff");
-    if (!writer.write(image) || tiff.isEmpty())
+    if (!writer.write(image) || tiff.isEmpty()) {
+        qCWarning(lcCapture) << "copy back: cannot encode TIFF:" << writer.errorString();
         return std::nullopt;
+    }
     return tiff;
 }
 
-void writeContent(Pasteboard &pasteboard, const TileContent &content, bool copiesPlainText)
+// The flavours the clipboard refused, for the log.
+QStringList writeContent(Pasteboard &pasteboard, const TileContent &content, bool copiesPlainText)
 {
+    QStringList refused;
+    const auto check = [&refused](bool written, const QString &type) {
+        if (!written)
+            refused.append(type);
+    };
     switch (content.kind()) {
     case TileContent::Kind::plain:
-        pasteboard.setString(content.asPlain()->text, PasteboardType::string);
+        check(pasteboard.setString(content.asPlain()->text, PasteboardType::string), PasteboardType::string);
         break;
     case TileContent::Kind::rich: {
         const RichContent &rich = *content.asRich();
-        if (!copiesPlainText)
-            pasteboard.setData(rich.data, rich.format == RichFormat::rtfd ? PasteboardType::rtfd : PasteboardType::rtf);
-        pasteboard.setString(rich.plain, PasteboardType::string);
+        if (!copiesPlainText) {
+            const QString &type = rich.format == RichFormat::rtfd ? PasteboardType::rtfd : PasteboardType::rtf;
+            check(pasteboard.setData(rich.data, type), type);
+        }
+        check(pasteboard.setString(rich.plain, PasteboardType::string), PasteboardType::string);
         break;
     }
     case TileContent::Kind::image: {
         const QByteArray &png = content.asImage()->data;
-        pasteboard.setData(png, PasteboardType::png);
+        check(pasteboard.setData(png, PasteboardType::png), PasteboardType::png);
         // Decoding a screenshot and encoding it again takes tens of milliseconds: done only for
         // a program that asks for TIFF.
-        pasteboard.setDataLater([png] { return tiffFromPNG(png); }, PasteboardType::tiff);
+        check(pasteboard.setDataLater([png] { return tiffFromPNG(png); }, PasteboardType::tiff), PasteboardType::tiff);
         break;
     }
     case TileContent::Kind::files: {
         const FilesContent &files = *content.asFiles();
         const QList<QUrl> urls = resolveFileURLs(files.paths, files.bookmarks);
-        if (!urls.isEmpty())
-            pasteboard.writeURLs(urls);
+        if (urls.isEmpty())
+            refused.append(QStringLiteral("%1 (no file path to offer)").arg(PasteboardType::fileURL));
+        else
+            check(pasteboard.writeURLs(urls), PasteboardType::fileURL);
         break;
     }
     }
+    return refused;
 }
 
 } // namespace
@@ -96,15 +113,19 @@ bool copyTileToPasteboard(BoardModel &model, const QUuid &id)
 {
     const int index = model.tileIndex(id);
     Pasteboard *pasteboard = model.environment().pasteboard;
-    if (index < 0 || !pasteboard)
+    if (index < 0 || !pasteboard) {
+        qCDebug(lcCapture) << "copy back of tile" << id
+                           << "skipped:" << (index < 0 ? "no such tile on the board" : "no clipboard");
         return false;
+    }
     // A copy: the write below must not depend on the model staying as it is.
     const TileContent content = model.tiles().at(index).content;
     const BoardPreferences *preferences = model.environment().preferences;
     const bool copiesPlainText = preferences && preferences->copiesPlainText();
 
     pasteboard->clearContents();
-    writeContent(*pasteboard, content, copiesPlainText);
+    if (const QStringList refused = writeContent(*pasteboard, content, copiesPlainText); !refused.isEmpty())
+        qCWarning(lcCapture) << "copy back of tile" << id << "incomplete, the clipboard refused" << refused;
     // Read right after the write, in the same turn, so no poll can see the own write as a copy.
     noteOwnPasteboardWrite(model);
 

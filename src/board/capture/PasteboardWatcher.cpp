@@ -1,5 +1,6 @@
 #include "board/capture/PasteboardWatcher.h"
 
+#include "board/BoardLogging.h"
 #include "board/capture/ContentCapture.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
@@ -134,6 +135,8 @@ void pollPasteboard(BoardModel &model)
     // Nothing readable yet: the owner may still be writing, or promised data is not there.
     if (model.unresolvedChangeCount == count && model.unresolvedSince &&
         now(model) - *model.unresolvedSince > unreadableCopyTimeout) {
+        qCInfo(lcCapture) << "copy dropped: nothing usable arrived within" << unreadableCopyTimeout
+                          << "s; offered types:" << pasteboard->types();
         model.lastChangeCount = count;
         model.unresolvedChangeCount.reset();
     } else if (model.unresolvedChangeCount != count) {
@@ -145,10 +148,12 @@ void pollPasteboard(BoardModel &model)
 void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
                    qint64 changeCount)
 {
-    if (addTile(model, content, source, std::nullopt))
+    if (addTile(model, content, source, std::nullopt)) {
         model.lastChangeCount = changeCount;
-    else
+    } else {
+        qCDebug(lcCapture) << "copy not added yet: its tile could not be stored";
         markUnresolved(model, changeCount);
+    }
 }
 
 void noteOwnPasteboardWrite(BoardModel &model)

@@ -1,5 +1,6 @@
 #include "board/model/BoardOperations.h"
 
+#include "board/BoardLogging.h"
 #include "board/geometry/BoardPlacement.h"
 #include "board/geometry/ContentSizing.h"
 #include "board/model/AppColorSlots.h"
@@ -186,8 +187,10 @@ std::optional<Tile> makeTile(BoardModel &model, const TileContent &content,
     tile.height = size.height();
     tile.content = content;
 
-    if (!writeContentBlob(model, id, content))
+    if (!writeContentBlob(model, id, content)) {
+        qCWarning(lcModel) << "new tile dropped: its data file could not be written";
         return std::nullopt;
+    }
     return tile;
 }
 
@@ -257,6 +260,8 @@ void archiveTiles(BoardModel &model, const QList<Tile> &moved)
         archive.resize(archiveCapacity);
     }
     model.setArchive(std::move(archive));
+    if (!dropped.isEmpty())
+        qCInfo(lcModel) << "deleted the" << dropped.size() << "oldest archived tiles beyond the archive's capacity";
     for (const Tile &tile : dropped)
         deleteBlobs(model, tile.id);
     placeArchiveAtDefaultCorner(model);
@@ -399,8 +404,10 @@ bool replaceContent(BoardModel &model, const QUuid &id, const TileContent &conte
     const int index = model.tileIndex(id);
     if (index < 0)
         return false;
-    if (!writeContentBlob(model, id, content))
+    if (!writeContentBlob(model, id, content)) {
+        qCWarning(lcModel) << "content of tile" << id << "kept as it was: the new data file could not be written";
         return false;
+    }
     updateTile(model, index, [&](Tile &tile) { tile.content = content; });
     // The old data file goes only once the document no longer names it: after a failed save the
     // document on disk still needs it. Left behind, it goes with the tile's next replacement or
@@ -510,6 +517,7 @@ void setAppExcluded(BoardModel &model, const QString &key, bool excluded)
     };
     model.setTiles(keep(model.tiles()));
     model.setArchive(keep(model.archive()));
+    qCInfo(lcModel) << "excluded the application" << key << "and deleted its" << affected.size() << "tiles";
     for (const QUuid &id : affected)
         deleteBlobs(model, id);
     saveBoard(model);

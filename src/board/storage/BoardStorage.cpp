@@ -1,5 +1,6 @@
 #include "board/storage/BoardStorage.h"
 
+#include "board/BoardLogging.h"
 #include "board/geometry/BoardPlacement.h"
 #include "board/model/AppColorSlots.h"
 #include "board/model/BoardModel.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -66,6 +68,9 @@ QList<Tile> tilesFromRecords(QList<TileRecord> &&records, const QString &directo
         std::optional<TileContent> content = contentFromRecord(record, directory);
         if (content)
             tiles.append(tileFromRecord(std::move(record), std::move(*content)));
+        else
+            qCWarning(lcStorage) << "dropped tile" << canonicalIdString(record.id) << "of kind" << record.kind.left(16)
+                                 << ": its content or data file cannot be read";
     }
     return tiles;
 }
@@ -275,12 +280,19 @@ bool saveBoard(BoardModel &model)
     file.archiveCenterY = model.archiveCenterY();
     file.archiveZRank = model.archiveZRank();
 
-    if (!makePrivateDirectory(directory))
+    if (!makePrivateDirectory(directory)) {
+        qCWarning(lcStorage) << "cannot create the board folder" << directory << "; the board stays in memory only";
         return false;
+    }
     // Written as it is encoded: the document of a board with texts of megabytes is never built
     // in one fresh buffer.
-    AtomicFileWriter writer(boardDocumentPath(directory));
-    return writeBoardFile(file, [&](QByteArrayView bytes) { return writer.write(bytes); }) && writer.commit();
+    const QString path = boardDocumentPath(directory);
+    AtomicFileWriter writer(path);
+    if (!writeBoardFile(file, [&](QByteArrayView bytes) { return writer.write(bytes); }) || !writer.commit()) {
+        qCWarning(lcStorage) << "cannot save the board document" << path << "; the board stays in memory only";
+        return false;
+    }
+    return true;
 }
 
 bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension)
@@ -289,9 +301,16 @@ bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, cons
     // Only the known extensions, so that nothing but a canonical id and one of them forms a path.
     if (directory.isEmpty() || !blobExtensions().contains(extension))
         return false;
-    if (!makePrivateDirectory(directory + QStringLiteral("/blobs")))
+    if (!makePrivateDirectory(directory + QStringLiteral("/blobs"))) {
+        qCWarning(lcStorage) << "cannot create the data-file folder in" << directory;
         return false;
-    return writeFileAtomically(blobPath(directory, id, extension), bytes);
+    }
+    const QString path = blobPath(directory, id, extension);
+    if (!writeFileAtomically(path, bytes)) {
+        qCWarning(lcStorage) << "cannot write the data file" << path << "of" << bytes.size() << "bytes";
+        return false;
+    }
+    return true;
 }
 
 void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept)
@@ -302,7 +321,11 @@ void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString
     for (const QString &extension : blobExtensions()) {
         if (kept && *kept == extension)
             continue;
-        ::unlink(QFile::encodeName(blobPath(directory, id, extension)).constData());
+        const QString path = blobPath(directory, id, extension);
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            qCWarning(lcStorage) << "cannot remove the data file" << path << ":" << std::strerror(error);
+        }
     }
 }
 
@@ -355,6 +378,7 @@ bool removeDuplicateTiles(BoardModel &model)
     }
     if (removed.isEmpty())
         return false;
+    qCInfo(lcStorage) << "dropped" << removed.size() << "tiles that repeat an earlier tile's content";
     keys.clear();
     model.setTiles(std::move(kept[0]));
     model.setArchive(std::move(kept[1]));
@@ -374,7 +398,13 @@ void setAsideDamagedBoard(BoardModel &model, const QString &documentPath)
     const auto seconds = static_cast<long long>(std::floor(now.unixSeconds()));
     const QString folder = QFileInfo(documentPath).path();
     const QString target = folder + QStringLiteral("/board.corrupt-%1.json").arg(seconds);
-    renameWithoutReplacing(QFile::encodeName(documentPath), QFile::encodeName(target));
+    if (renameWithoutReplacing(QFile::encodeName(documentPath), QFile::encodeName(target))) {
+        qCWarning(lcStorage) << "set aside the unreadable board document as" << target;
+    } else {
+        const int error = errno;
+        qCWarning(lcStorage) << "cannot set aside the unreadable board document" << documentPath << ":"
+                             << std::strerror(error) << "; the next save replaces it";
+    }
     model.setCanSave(true);
 }
 
@@ -406,11 +436,16 @@ void loadBoard(BoardModel &model)
 
     const std::optional<QByteArray> bytes = readRegularFile(path);
     if (!bytes) {
+        qCWarning(lcStorage) << "cannot read the board document" << path;
         setAsideDamagedBoard(model, path);
         return;
     }
     std::optional<BoardFile> file = decodeBoardFile(*bytes);
     if (!file || file->version != 1) {
+        if (file)
+            qCWarning(lcStorage) << "the board document" << path << "has the unknown version" << file->version;
+        else
+            qCWarning(lcStorage) << "the board document" << path << "cannot be decoded";
         setAsideDamagedBoard(model, path);
         return;
     }
@@ -442,6 +477,8 @@ void loadBoard(BoardModel &model)
         steps.applyTileLimitChange(model);
     if (steps.placeArchiveAtDefaultCorner)
         steps.placeArchiveAtDefaultCorner(model);
+    qCDebug(lcStorage) << "loaded" << model.tiles().size() << "tiles and" << model.archive().size()
+                       << "archived tiles from" << path;
 }
 
 } // namespace tesserine

@@ -6,6 +6,7 @@
 #pragma pop_macro("signals")
 
 #include "platform/x11/DesktopEntries.h"
+#include "platform/x11/X11Logging.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -237,6 +238,7 @@ QImage loadNamedIcon(const QString &icon, int size)
             }
         }
     }
+    qCDebug(lcX11) << "no icon found for" << icon;
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
 #include "BuildInfo.h"
+#include "platform/x11/X11Logging.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -101,6 +102,8 @@ void X11Workspace::connectToDisplay(const QByteArray &displayName)
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
+        qCWarning(lcX11) << "workspace: cannot connect to the X display" << displayName
+                         << "; the front application and application names stay unknown";
         if (c)
             xcb_disconnect(c);
         return;
@@ -109,6 +112,7 @@ void X11Workspace::connectToDisplay(const QByteArray &displayName)
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
     if (!screens.rem) {
+        qCWarning(lcX11) << "workspace: the X display has no screen" << screenNumber;
         xcb_disconnect(c);
         return;
     }
@@ -328,6 +332,7 @@ void X11Workspace::processEvents()
     }
     if (xcb_connection_has_error(m_connection)) {
         // The server went away: stay quiet from now on.
+        qCWarning(lcX11) << "workspace: the connection to the X server is lost";
         m_notifier->setEnabled(false);
         return;
     }

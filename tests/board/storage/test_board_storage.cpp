@@ -2,6 +2,7 @@
 #include "board/storage/AtomicFile.h"
 #include "board/storage/BoardStorage.h"
 #include "platform/fake/FakeScheduler.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -700,6 +701,35 @@ private slots:
         QCOMPARE(readAll(m_dir + "/board.json"), before);
         QCOMPARE(entries(m_dir), (QStringList{"blobs", "board.json"}));
         QVERIFY(entries(m_dir + "/blobs").isEmpty());
+    }
+
+    void aFailedSaveWarnsDevelopersWithoutTheContent_data()
+    {
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::newRow("the write fails") << false;
+        QTest::newRow("the folder cannot be made") << true;
+    }
+
+    void aFailedSaveWarnsDevelopersWithoutTheContent()
+    {
+        QFETCH(bool, folderIsAFile);
+        Board board(m_dir);
+        const QString secret = QStringLiteral("a copied password 7f3a");
+        board.model->setTiles({makeTile(TileContent::plain(secret), 1)});
+        if (folderIsAFile) {
+            writeFile(m_dir, "not a folder");
+        } else {
+            g_writeCalls = 0;
+            g_failWriteAt = 0;
+            setFileWriteCallsForTesting({failingWrite, nullptr});
+        }
+        test::LogCapture log;
+        QVERIFY(!saveBoard(*board.model));
+        setFileWriteCallsForTesting({});
+        const QStringList warnings = log.texts(QtWarningMsg, QStringLiteral("tesserine.storage"));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(m_dir), qPrintable(warnings[0]));
+        QVERIFY(!log.anyContains(secret));
     }
 
     // Kills a writer at random moments: the document is always the old or the new one.
