@@ -1,8 +1,7 @@
 // The installed application under Xvfb + openbox, with a private HOME and D-Bus session: start,
 // hide and show, resize, quit, and the install-location alert.
 #include "app/InstallLocation.h"
-#include "support/TestEnvironment.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <functional>
 
 using namespace tesserine;
@@ -37,7 +35,7 @@ class AppLifecycleEndToEnd : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppLifecycleEndToEnd(IsolatedHome &home) : m_home(home) {}
+    explicit AppLifecycleEndToEnd(EndToEnd &environment) : m_home(environment.home()) {}
 
 private:
     IsolatedHome &m_home;
@@ -45,7 +43,6 @@ private:
     bool m_createdApplicationsFolder = false;
     QString m_applicationsFolder;
     QString m_binary;
-    qint64 m_busPid = 0;
     QProcess *m_app = nullptr;
     QString m_window;
 
@@ -118,24 +115,8 @@ private slots:
     void initTestCase()
     {
         qunsetenv("QT_QPA_PLATFORM");
-        // Under LeakSanitizer the GL driver's leaks are reported at exit from a library already
-        // unloaded, so they cannot be suppressed by name; the application's own code is checked
-        // for leaks by the unit tests, and here the exit status must stay the application's.
-        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
-        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
-        // A session bus of this test's own.
-        const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
-                                       {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                        QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
-                                       {}, 10000);
-        const QStringList busLines = lines(bus.out);
-        QVERIFY2(busLines.size() >= 2, bus.err.constData());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].toUtf8());
-        m_busPid = busLines[1].toLongLong();
-        const QString runtime = m_home.path() + QStringLiteral("/run");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        keepExitStatusUnderLeakSanitizer();
+        QVERIFY(usePrivateRuntimeDirectory(m_home));
 
         // Installed the way a user installs it: under the account's own Applications folder, which
         // the location check finds through the user database, not through $HOME.
@@ -146,10 +127,7 @@ private slots:
         }
         m_prefix = std::make_unique<QTemporaryDir>(m_applicationsFolder + QStringLiteral("/tesserine-e2e-XXXXXX"));
         QVERIFY(m_prefix->isValid());
-        const ToolResult install = runTool(QStringLiteral("cmake"),
-                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
-                                            QStringLiteral("--prefix"), m_prefix->path()},
-                                           {}, 60000);
+        const ToolResult install = installApplication(m_prefix->path());
         QVERIFY2(install.ok(), install.err.constData());
         m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
         QVERIFY(QFileInfo(m_binary).isExecutable());
@@ -277,26 +255,13 @@ private slots:
                 m_app->kill();
             m_app->waitForFinished(1000);
         }
-        if (m_busPid > 0)
-            ::kill(static_cast<pid_t>(m_busPid), SIGTERM);
         m_prefix.reset();
         if (m_createdApplicationsFolder)
             QDir().rmdir(m_applicationsFolder);
     }
 };
 
-int main(int argc, char **argv)
-{
-    IsolatedHome home;
-    X11Session session;
-    if (!session.isRunning()) {
-        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    AppLifecycleEndToEnd test(home);
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// A session bus of this test's own.
+TESSERINE_E2E_MAIN(AppLifecycleEndToEnd, QCoreApplication, {.sessionBus = true})
 
 #include "e2e_app_lifecycle.moc"

@@ -3,10 +3,8 @@
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
 #include "platform/ProcessState.h"
-#include "platform/fake/FakeScheduler.h"
-#include "platform/fake/FakeUserDefaults.h"
+#include "support/FakeBoard.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tesserine;
@@ -24,25 +22,13 @@ public:
     int alerts = 0;
 };
 
-struct Fixture {
-    // Board saves from resizes and edits land here.
-    QTemporaryDir boardDirectory;
-    FakeScheduler scheduler;
-    FakeUserDefaults defaults;
+// Board saves from resizes and edits land in the services' temporary folder.
+struct Fixture : test::FakeServices {
     ApplicationShell shell;
     TestLocation location;
     TesserineAppDelegate delegate;
 
     explicit Fixture(bool installed) : location(installed), delegate(environment(), shell, location) {}
-    BoardEnvironment environment()
-    {
-        BoardEnvironment environment;
-        environment.scheduler = &scheduler;
-        environment.clock = &scheduler;
-        environment.defaults = &defaults;
-        environment.boardDirectory = boardDirectory.path();
-        return environment;
-    }
     void launch()
     {
         delegate.applicationWillFinishLaunching();

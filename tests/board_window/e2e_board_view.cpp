@@ -1,10 +1,9 @@
 // The installed application under Xvfb + openbox with a private HOME: copies of every kind become
 // tiles, a click copies a tile back with its feedback, and deleting all brings the welcome panel.
 // Screenshots land in <build>/tests/screenshots/ for a person to look at.
-#include "support/TestEnvironment.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,29 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace tesserine;
 using namespace tesserine::test;
 
 namespace {
-
-// The account's own home from the user database: HOME points at the private one.
-QString userHomeDirectory()
-{
-    const passwd *entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? QString::fromLocal8Bit(entry->pw_dir) : QDir::homePath();
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage sample(QSize size, QColor color)
 {
@@ -68,7 +49,7 @@ class BoardViewEndToEnd : public QObject {
     Q_OBJECT
 
 public:
-    BoardViewEndToEnd(IsolatedHome &home, X11Session &session) : m_home(home), m_session(session) {}
+    explicit BoardViewEndToEnd(EndToEnd &environment) : m_home(environment.home()), m_session(environment.session()) {}
 
 private:
     IsolatedHome &m_home;
@@ -140,23 +121,16 @@ private slots:
     void initTestCase()
     {
         qunsetenv("QT_QPA_PLATFORM");
-        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
-        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
+        keepExitStatusUnderLeakSanitizer();
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
-        const QString runtime = m_home.path() + QStringLiteral("/run");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        QVERIFY(usePrivateRuntimeDirectory(m_home));
         // The location check wants an applications folder of the account.
-        const QString applications = userHomeDirectory() + QStringLiteral("/.local");
+        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
         QVERIFY(QDir().mkpath(applications));
         m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-view-XXXXXX"));
         QVERIFY(m_prefix->isValid());
-        const ToolResult install = runTool(QStringLiteral("cmake"),
-                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
-                                            QStringLiteral("--prefix"), m_prefix->path()},
-                                           {}, 60000);
+        const ToolResult install = installApplication(m_prefix->path());
         QVERIFY2(install.ok(), install.err.constData());
         m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
 
@@ -185,9 +159,9 @@ private slots:
         texts << many << QStringLiteral("short") << QStringLiteral("sixth text");
         for (const QString &text : texts)
             copy(text.toUtf8(), QStringLiteral("UTF8_STRING"));
-        copy(encoded(sample(QSize(320, 200), QColor(30, 120, 200)), "PNG"), QStringLiteral("image/png"));
-        copy(encoded(sample(QSize(200, 300), QColor(200, 60, 40)), "PNG"), QStringLiteral("image/png"));
-        copy(encoded(sample(QSize(96, 64), QColor(40, 160, 80)), "TIFF"), QStringLiteral("image/tiff"));
+        copy(encodedImage(sample(QSize(320, 200), QColor(30, 120, 200)), "PNG"), QStringLiteral("image/png"));
+        copy(encodedImage(sample(QSize(200, 300), QColor(200, 60, 40)), "PNG"), QStringLiteral("image/png"));
+        copy(encodedImage(sample(QSize(96, 64), QColor(40, 160, 80)), "TIFF"), QStringLiteral("image/tiff"));
         QFile first(m_files.filePath(QStringLiteral("notes.txt")));
         QFile second(m_files.filePath(QStringLiteral("budget.ods")));
         QVERIFY(first.open(QIODevice::WriteOnly) && second.open(QIODevice::WriteOnly));
@@ -254,29 +228,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    IsolatedHome home;
-    X11Session session;
-    if (!session.isRunning()) {
-        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    // A session bus of this test's own, for the single-instance service.
-    const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
-                                   {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                    QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
-                                   {}, 10000);
-    const QList<QByteArray> busLines = bus.out.trimmed().split('\n');
-    if (busLines.size() >= 2)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].trimmed());
-    BoardViewEndToEnd test(home, session);
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int result = QTest::qExec(&test, argc, argv);
-    if (busLines.size() >= 2)
-        runTool(QStringLiteral("kill"), {QString::fromUtf8(busLines[1].trimmed())});
-    return result;
-}
+// A session bus of this test's own, for the single-instance service.
+TESSERINE_E2E_MAIN(BoardViewEndToEnd, QCoreApplication, {.sessionBus = true})
 
 #include "e2e_board_view.moc"

@@ -195,18 +195,15 @@ private slots:
     // The queue never cancels: a list model destroyed mid-exit must not be reached by its timer.
     void aListModelDestroyedDuringAnExitIsNotTouchedLater()
     {
-        FakeScheduler scheduler;
-        BoardEnvironment environment;
-        environment.scheduler = &scheduler;
-        environment.clock = &scheduler;
-        auto model = std::make_unique<BoardModel>(environment);
+        test::FakeServices services;
+        auto model = std::make_unique<BoardModel>(services.environment());
         auto rows = std::make_unique<TileListModel>(*model, TileListModel::Source::tiles);
-        rows->keepDepartingRows(scheduler, exitSeconds);
+        rows->keepDepartingRows(services.scheduler, exitSeconds);
         model->setTiles(letterTiles(QStringLiteral("AB")));
         model->setTiles(letterTiles(QStringLiteral("A")));
         rows.reset();
         model.reset();
-        QVERIFY(scheduler.advance(exitSeconds) >= 1);
+        QVERIFY(services.scheduler.advance(exitSeconds) >= 1);
     }
 
     void otherListsStillDropRowsAtOnce()

@@ -4,14 +4,12 @@
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
 #include "platform/ProcessState.h"
-#include "platform/fake/FakeScheduler.h"
-#include "platform/fake/FakeUserDefaults.h"
+#include "support/FakeBoard.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tesserine;
@@ -55,26 +53,14 @@ protected:
     }
 };
 
-struct Fixture {
-    // Board saves from resizes and edits land here.
-    QTemporaryDir boardDirectory;
-    FakeScheduler scheduler;
-    FakeUserDefaults defaults;
+// Board saves from resizes and edits land in the services' temporary folder.
+struct Fixture : test::FakeServices {
     TestShell shell;
     BoardModel model;
     BoardWindowController controller;
 
     Fixture() : model(environment()), controller(model, shell) {}
 
-    BoardEnvironment environment()
-    {
-        BoardEnvironment environment;
-        environment.scheduler = &scheduler;
-        environment.clock = &scheduler;
-        environment.defaults = &defaults;
-        environment.boardDirectory = boardDirectory.path();
-        return environment;
-    }
     BoardWindow &window() { return *controller.window(); }
     QRect visible() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 };

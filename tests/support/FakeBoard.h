@@ -9,12 +9,22 @@
 #include "platform/fake/FakeWorkspace.h"
 
 #include <QTemporaryDir>
+#include <QVariantHash>
 #include <memory>
 
 namespace tesserine::test {
 
 // The in-memory services a board model runs on, with its board folder in a temporary directory.
+// The user defaults start with no writes recorded: the preferences' own first write is set-up.
 struct FakeServices {
+    FakeServices() : FakeServices(QVariantHash()) {}
+    // With values in the user defaults before the preferences read them, and the clock at start.
+    explicit FakeServices(const QVariantHash &storedDefaults, Date start = FakeScheduler().now())
+        : scheduler(start), defaults(seeded(storedDefaults))
+    {
+        defaults.clearWrites();
+    }
+
     QTemporaryDir dir;
     FakeScheduler scheduler;
     FakePasteboard pasteboard;
@@ -33,6 +43,15 @@ struct FakeServices {
         env.preferences = &preferences;
         env.boardDirectory = dir.path();
         return env;
+    }
+
+private:
+    static FakeUserDefaults seeded(const QVariantHash &values)
+    {
+        FakeUserDefaults defaults;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            defaults.seed(it.key(), it.value());
+        return defaults;
     }
 };
 

@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace tesserine::test {
 
 namespace {
@@ -35,6 +38,12 @@ IsolatedHome::~IsolatedHome()
 QString testDataPath(const QString &relative)
 {
     return QStringLiteral(TESSERINE_TEST_DATA_DIR "/") + relative;
+}
+
+QString accountHomeDirectory()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? QString::fromLocal8Bit(entry->pw_dir) : QDir::homePath();
 }
 
 } // namespace tesserine::test

@@ -26,4 +26,7 @@ private:
 // A file under tests/data.
 QString testDataPath(const QString &relative);
 
+// The account's own home from the user database, wherever HOME points.
+QString accountHomeDirectory();
+
 } // namespace tesserine::test

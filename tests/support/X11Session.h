@@ -5,7 +5,6 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <cstdio>
 
 class QProcess;
 
@@ -81,21 +80,3 @@ private:
 };
 
 } // namespace tesserine::test
-
-// A main() for end-to-end tests that need the X server before the application object exists
-// (the xcb platform connects when QApplication is built). Use instead of QTEST_MAIN.
-#define TESSERINE_X11_TEST_MAIN(TestObject)                                                                            \
-    int main(int argc, char **argv)                                                                                    \
-    {                                                                                                                  \
-        tesserine::test::X11Session session;                                                                           \
-        if (!session.isRunning()) {                                                                                    \
-            fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));                                    \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                                             \
-        QApplication app(argc, argv);                                                                                  \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
-        TestObject tc;                                                                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
-    }

@@ -7,8 +7,8 @@
 #include "tile/TileViewState.h"
 
 #include "support/FakeBoard.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,13 +28,7 @@ Tile makeTile(TileContent content)
 
 QByteArray pngOf(QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::filledPng(size, Qt::darkCyan);
 }
 
 struct Fixture : test::FakeServices {

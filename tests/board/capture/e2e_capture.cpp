@@ -10,11 +10,10 @@
 #include "platform/MainScheduler.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
-#include "support/TestEnvironment.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
+#include "support/Images.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -40,7 +39,7 @@ class CaptureEndToEnd : public QObject {
     Q_OBJECT
 
 public:
-    explicit CaptureEndToEnd(X11Session &session) : m_session(session) {}
+    explicit CaptureEndToEnd(EndToEnd &environment) : m_session(environment.session()) {}
 
 private:
     X11Session &m_session;
@@ -76,16 +75,7 @@ private:
         return std::nullopt;
     }
 
-    static QByteArray png(const QColor &color)
-    {
-        QImage image(40, 30, QImage::Format_ARGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray png(const QColor &color) { return filledPng(QSize(40, 30), color); }
 
     // Another program owning the clipboard with several targets at once.
     QProcess *offer(const QStringList &arguments)
@@ -248,20 +238,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    IsolatedHome home; // before anything reads the XDG folders
-    X11Session session;
-    if (!session.isRunning()) {
-        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
-        return 1;
-    }
-    // The model needs no window; the pasteboard and workspace open connections of their own.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    CaptureEndToEnd test(session);
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// The model needs no window; the pasteboard and workspace open connections of their own.
+TESSERINE_E2E_MAIN(CaptureEndToEnd, QApplication, {.platform = "offscreen"})
 
 #include "e2e_capture.moc"

@@ -2,9 +2,9 @@
 #include "board/model/BoardModel.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/richtext/RichText.h"
+#include "support/Images.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
@@ -21,9 +21,7 @@ namespace {
 
 QImage solid(int w, int h, QColor color = QColor(30, 120, 200))
 {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
+    return test::filledImage(QSize(w, h), color);
 }
 
 QImage noise(int w, int h)
@@ -38,24 +36,14 @@ QImage noise(int w, int h)
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.write(image);
-    return bytes;
-}
-
 QByteArray png(int w, int h)
 {
-    return encoded(solid(w, h), "png");
+    return test::encodedImage(solid(w, h), "png");
 }
 
 QByteArray tiff(int w, int h)
 {
-    return encoded(solid(w, h), "tiff");
+    return test::encodedImage(solid(w, h), "tiff");
 }
 
 // One A6-sized page with a small filled rectangle in the middle, the rest left blank.
@@ -296,7 +284,7 @@ void ContentCaptureTest::readsPasteboard()
 
 void ContentCaptureTest::keepsSmallPngByteForByte()
 {
-    const QByteArray bytes = encoded(noise(300, 200), "png");
+    const QByteArray bytes = test::encodedImage(noise(300, 200), "png");
     FakePasteboard pasteboard;
     pasteboard.beginForeignCopy();
     pasteboard.offer(PasteboardType::png, bytes);
@@ -346,7 +334,7 @@ void ContentCaptureTest::renderHalvesUntilItFits_data()
     QTest::addColumn<QSize>("exactSize");
 
     const QImage random = noise(512, 256);
-    const qint64 full = encoded(random, "png").size();
+    const qint64 full = test::encodedImage(random, "png").size();
     const qint64 all = 512 * 256;
     QTest::newRow("fits at once") << random << full * 2 << all << QSize(512, 256) << QSize(512, 256);
     QTest::newRow("pixel limit scales first, floored")

@@ -9,8 +9,8 @@
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "support/FakeBoard.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
@@ -47,13 +47,7 @@ struct Board : test::FakeBoard {
 
 QByteArray pngOf(QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return test::filledPng(size, Qt::magenta);
 }
 
 const QByteArray rtf = QByteArrayLiteral("{\\rtf1\\ansi Bold {\\b text}}");

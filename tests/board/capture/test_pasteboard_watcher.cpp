@@ -8,8 +8,8 @@
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "support/FakeBoard.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -49,13 +49,7 @@ struct Board : test::FakeBoard {
 
 QByteArray pngBytes()
 {
-    QImage image(20, 10, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return test::filledPng(QSize(20, 10), Qt::darkCyan);
 }
 
 std::optional<RunningApplication> optionalApp(const QString &which, const Board &board)

@@ -2,10 +2,9 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
 #include "board/storage/BoardStorage.h"
-#include "platform/fake/FakeUserDefaults.h"
+#include "support/FakeBoard.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -17,22 +16,14 @@ namespace {
 const QSizeF standardBoard(1440, 900);
 
 // A model on a board of known size with its own defaults, preferences and board folder.
-struct Board {
-    QTemporaryDir dir;
-    FakeUserDefaults defaults;
-    std::unique_ptr<BoardPreferences> preferences;
+struct Board : test::FakeServices {
     std::unique_ptr<BoardModel> model;
 
     explicit Board(TileSize preset = TileSize::medium, QSizeF size = standardBoard, qint64 tileLimit = 18)
+        : FakeServices(
+              {{BoardPreferenceKey::tileSize, tileSizeRawValue(preset)}, {BoardPreferenceKey::tileLimit, tileLimit}})
     {
-        defaults.seed(BoardPreferenceKey::tileSize, tileSizeRawValue(preset));
-        defaults.seed(BoardPreferenceKey::tileLimit, tileLimit);
-        preferences = std::make_unique<BoardPreferences>(defaults);
-        BoardEnvironment environment;
-        environment.defaults = &defaults;
-        environment.preferences = preferences.get();
-        environment.boardDirectory = dir.path();
-        model = std::make_unique<BoardModel>(environment);
+        model = std::make_unique<BoardModel>(environment());
         model->setBoardSize(size);
         defaults.clearWrites();
     }

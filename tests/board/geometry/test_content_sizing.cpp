@@ -1,7 +1,7 @@
 #include "board/geometry/ContentSizing.h"
 #include "platform/Localization.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
@@ -14,13 +14,7 @@ namespace {
 
 QByteArray png(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::filledPng(QSize(width, height), Qt::darkCyan, QImage::Format_RGB32);
 }
 
 QString lines(int count)

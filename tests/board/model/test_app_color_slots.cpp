@@ -1,6 +1,7 @@
 #include "board/model/AppColorSlots.h"
 #include "board/model/BoardModel.h"
-#include "platform/fake/FakeWorkspace.h"
+#include "support/FakeBoard.h"
+#include "support/Images.h"
 
 #include <QPainter>
 #include <QTest>
@@ -24,18 +25,14 @@ QColor fillOf(int slot)
     return palette()[slot].fill;
 }
 
-QImage blank(int size = 64)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 QImage solid(const QColor &color, int size = 64)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
+    return test::filledImage(QSize(size, size), color);
+}
+
+QImage blank(int size = 64)
+{
+    return solid(Qt::transparent, size);
 }
 
 // A plate in the green swatch's exact fill with a small white glyph in the middle.
@@ -64,16 +61,8 @@ Tile tileFrom(const QString &bundleIdentifier)
     return tile;
 }
 
-struct Board {
-    FakeWorkspace workspace;
-    BoardModel model{environment(&workspace)};
-
-    static BoardEnvironment environment(Workspace *workspace)
-    {
-        BoardEnvironment env;
-        env.workspace = workspace;
-        return env;
-    }
+struct Board : test::FakeServices {
+    BoardModel model{environment()};
 
     void install(const QString &id, const QImage &icon)
     {

@@ -3,19 +3,17 @@
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
 #include "board/storage/BoardStorage.h"
-#include "platform/fake/FakeScheduler.h"
-#include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/richtext/RichText.h"
+#include "support/FakeBoard.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -42,12 +40,7 @@ public:
     std::optional<QString> currentPlainText() const override { return text; }
 };
 
-struct Board {
-    QTemporaryDir dir;
-    FakeScheduler scheduler;
-    FakeWorkspace workspace;
-    FakeUserDefaults defaults;
-    BoardPreferences preferences{defaults};
+struct Board : test::FakeServices {
     std::unique_ptr<BoardModel> owned = std::make_unique<BoardModel>(environment());
     BoardModel &model = *owned;
 
@@ -55,18 +48,6 @@ struct Board {
     {
         model.setBoardSize(QSizeF(1440, 900));
         attachBoardOperations(model);
-    }
-
-    BoardEnvironment environment()
-    {
-        BoardEnvironment env;
-        env.workspace = &workspace;
-        env.defaults = &defaults;
-        env.scheduler = &scheduler;
-        env.clock = &scheduler;
-        env.preferences = &preferences;
-        env.boardDirectory = dir.path();
-        return env;
     }
 
     QString documentPath() const { return boardDocumentPath(dir.path()); }
@@ -145,13 +126,7 @@ QList<Tile> manyTiles(int count, const QString &prefix, double firstAge = 0, boo
 
 QByteArray pngBytes(const QColor &color)
 {
-    QImage image(40, 10, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::filledPng(QSize(40, 10), color);
 }
 
 RunningApplication editor()

@@ -1,7 +1,7 @@
 #include "board/model/BoardModel.h"
 #include "board/storage/AtomicFile.h"
 #include "board/storage/BoardStorage.h"
-#include "platform/fake/FakeScheduler.h"
+#include "support/FakeBoard.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -28,16 +28,13 @@ namespace {
 constexpr double startSeconds = 800000000.0; // since 2001
 
 // A model over a board folder of its own, with the fake clock.
-struct Board {
-    explicit Board(const QString &directory)
+struct Board : test::FakeServices {
+    explicit Board(const QString &directory) : FakeServices({}, Date{startSeconds})
     {
-        BoardEnvironment environment;
-        environment.clock = &scheduler;
-        environment.scheduler = &scheduler;
-        environment.boardDirectory = directory;
-        model = std::make_unique<BoardModel>(environment);
+        BoardEnvironment env = environment();
+        env.boardDirectory = directory;
+        model = std::make_unique<BoardModel>(env);
     }
-    FakeScheduler scheduler{Date{startSeconds}};
     std::unique_ptr<BoardModel> model;
 };
 

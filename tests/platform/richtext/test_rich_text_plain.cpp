@@ -2,9 +2,9 @@
 // including where it gives nothing at all.
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextInternal.h"
+#include "support/Images.h"
 #include "support/TestEnvironment.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -38,13 +38,7 @@ QString describe(const std::optional<QString> &text)
 
 QByteArray encoded(const char *format)
 {
-    QImage image(4, 2, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return test::encodedImage(test::filledImage(QSize(4, 2), Qt::red, QImage::Format_RGB32), format);
 }
 
 QByteArray rtfd(const QByteArray &text, const richtext::Attachments &attachments = {})

@@ -1,4 +1,5 @@
 #include "platform/richtext/RichText.h"
+#include "support/Images.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -68,13 +69,7 @@ QByteArray hex(const QByteArray &bytes)
 
 QByteArray redPng()
 {
-    QImage image(4, 2, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::filledPng(QSize(4, 2), Qt::red, QImage::Format_RGB32);
 }
 
 } // namespace

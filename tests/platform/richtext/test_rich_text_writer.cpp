@@ -1,5 +1,6 @@
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/RichTextInternal.h"
+#include "support/Images.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -26,13 +27,7 @@ QByteArray fixture(const QString &name)
 
 QByteArray pngOf(const QColor &color, QSize size = QSize(4, 2))
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::filledPng(size, color, QImage::Format_RGB32);
 }
 
 QString describeColor(const QTextCharFormat &format, QTextFormat::Property property)

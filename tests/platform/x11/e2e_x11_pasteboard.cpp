@@ -1,12 +1,11 @@
 #include "board/capture/ContentCapture.h"
 #include "platform/x11/X11Pasteboard.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,13 +36,7 @@ QByteArray bigText(qsizetype size)
 
 QByteArray encoded(int w, int h, const char *format)
 {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(QColor(200, 60, 20));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
+    return encodedImage(filledImage(QSize(w, h), QColor(200, 60, 20)), format);
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -496,13 +489,7 @@ void X11PasteboardEndToEnd::contentPresentAtStartIsNoChange()
     QCOMPARE(pasteboard.changeCount(), start);
 }
 
-int main(int argc, char **argv)
-{
-    // This process needs no display of its own; each test starts its own X server.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    X11PasteboardEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
-}
+// This process needs no display of its own; each test starts its own X server.
+TESSERINE_E2E_MAIN(X11PasteboardEndToEnd, QGuiApplication, {.x11Session = false, .platform = "offscreen"})
 
 #include "e2e_x11_pasteboard.moc"

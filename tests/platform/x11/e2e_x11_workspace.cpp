@@ -1,6 +1,5 @@
 #include "platform/x11/X11Workspace.h"
-#include "support/TestEnvironment.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -354,14 +353,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The workspace opens its own connection; the application object needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    X11WorkspaceEndToEnd test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// The workspace opens its own connection; the application object needs no display.
+TESSERINE_E2E_MAIN(X11WorkspaceEndToEnd, QApplication, {.x11Session = false, .platform = "offscreen"})
 
 #include "e2e_x11_workspace.moc"

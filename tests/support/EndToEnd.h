@@ -1,0 +1,100 @@
+#pragma once
+
+#include "support/TestEnvironment.h"
+#include "support/X11Session.h"
+
+#include <QTest>
+
+#include <cstdio>
+#include <optional>
+#include <type_traits>
+
+namespace tesserine::test {
+
+// A private D-Bus session bus for one test program (for the application's single-instance
+// service). DBUS_SESSION_BUS_ADDRESS names it for this process and its children while it lives.
+class SessionBus {
+public:
+    SessionBus();
+    ~SessionBus();
+    SessionBus(const SessionBus &) = delete;
+    SessionBus &operator=(const SessionBus &) = delete;
+
+    bool isRunning() const { return m_pid > 0; }
+    QString errorString() const { return m_error; }
+
+private:
+    qint64 m_pid = 0;
+    QByteArray m_savedAddress;
+    bool m_hadAddress = false;
+    QString m_error;
+};
+
+// What an end-to-end test program sets up before its application object exists.
+struct EndToEndOptions {
+    // One X server with openbox for the whole program; without it, tests start their own.
+    bool x11Session = true;
+    bool sessionBus = false;
+    // QT_QPA_PLATFORM of this process (and of the programs it starts); null keeps the one set.
+    const char *platform = nullptr;
+};
+
+// The environment of one end-to-end test program, made in the order it is needed: a private HOME
+// and XDG folders before anything reads them, then the X server, then the bus.
+class EndToEnd {
+public:
+    explicit EndToEnd(const EndToEndOptions &options);
+    EndToEnd(const EndToEnd &) = delete;
+    EndToEnd &operator=(const EndToEnd &) = delete;
+
+    bool isReady() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    IsolatedHome &home() { return m_home; }
+    // Only with EndToEndOptions::x11Session.
+    X11Session &session() { return *m_session; }
+
+private:
+    IsolatedHome m_home;
+    std::optional<X11Session> m_session;
+    std::optional<SessionBus> m_bus;
+    QString m_error;
+};
+
+// Runs the test object in that environment. A test object that takes an EndToEnd & gets it.
+template <typename TestObject, typename Application>
+int runEndToEnd(int argc, char **argv, const EndToEndOptions &options)
+{
+    EndToEnd environment(options);
+    if (!environment.isReady()) {
+        std::fprintf(stderr, "end-to-end set-up: %s\n", qPrintable(environment.errorString()));
+        return 1;
+    }
+    Application application(argc, argv);
+    if constexpr (std::is_constructible_v<TestObject, EndToEnd &>) {
+        TestObject test(environment);
+        return QTest::qExec(&test, argc, argv);
+    } else {
+        TestObject test;
+        return QTest::qExec(&test, argc, argv);
+    }
+}
+
+// For tests of the installed application under LeakSanitizer: the GL driver's leaks are reported
+// at exit from a library already unloaded, so they cannot be suppressed by name. The application's
+// own code is checked for leaks by the unit tests; here its exit status must stay its own.
+void keepExitStatusUnderLeakSanitizer();
+// A private XDG_RUNTIME_DIR under home (0700, as the single-instance socket requires).
+bool usePrivateRuntimeDirectory(const IsolatedHome &home);
+// `cmake --install` of the build into prefix; the binary is then prefix/bin/tesserine.
+ToolResult installApplication(const QString &prefix);
+
+} // namespace tesserine::test
+
+// main() of an end-to-end test: TESSERINE_E2E_MAIN(TestObject, QApplication, {.sessionBus = true}).
+#define TESSERINE_E2E_MAIN(TestObject, Application, ...)                                                               \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return tesserine::test::runEndToEnd<TestObject, Application>(argc, argv,                                       \
+                                                                     tesserine::test::EndToEndOptions __VA_ARGS__);    \
+    }
