@@ -25,14 +25,14 @@ QColor fillOf(int slot)
     return palette()[slot].fill;
 }
 
+QImage blank(int size = 64)
+{
+    return test::filledImage(QSize(size, size), Qt::transparent);
+}
+
 QImage solid(const QColor &color, int size = 64)
 {
     return test::filledImage(QSize(size, size), color);
-}
-
-QImage blank(int size = 64)
-{
-    return solid(Qt::transparent, size);
 }
 
 // A plate in the green swatch's exact fill with a small white glyph in the middle.
