@@ -4,8 +4,7 @@
 // pagers and Alt+Tab.
 #include "BuildInfo.h"
 #include "app/InstallLocation.h"
-#include "support/TestEnvironment.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 using namespace tesserine;
 using namespace tesserine::test;
@@ -39,7 +37,8 @@ class CommandLineEndToEnd : public QObject {
     Q_OBJECT
 
 public:
-    CommandLineEndToEnd(IsolatedHome &home, X11Session &session) : m_home(home), m_session(session) {}
+    explicit CommandLineEndToEnd(EndToEnd &environment) : m_home(environment.home()), m_session(environment.session())
+    {}
 
 private:
     IsolatedHome &m_home;
@@ -48,7 +47,6 @@ private:
     bool m_createdApplicationsFolder = false;
     QString m_applicationsFolder;
     QString m_binary;
-    qint64 m_busPid = 0;
     QProcess *m_app = nullptr;
     QString m_window;
     QProcess *m_xterm = nullptr;
@@ -124,20 +122,8 @@ private slots:
     void initTestCase()
     {
         qunsetenv("QT_QPA_PLATFORM");
-        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
-        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
-        const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
-                                       {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                        QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
-                                       {}, 10000);
-        const QStringList busLines = lines(bus.out);
-        QVERIFY2(busLines.size() >= 2, bus.err.constData());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].toUtf8());
-        m_busPid = busLines[1].toLongLong();
-        const QString runtime = m_home.path() + QStringLiteral("/run");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        keepExitStatusUnderLeakSanitizer();
+        QVERIFY(usePrivateRuntimeDirectory(m_home));
 
         // Installed under the account's own Applications folder, as the install-location check wants.
         m_applicationsFolder = userHomeDirectory() + QStringLiteral("/Applications");
@@ -147,10 +133,7 @@ private slots:
         }
         m_prefix = std::make_unique<QTemporaryDir>(m_applicationsFolder + QStringLiteral("/tesserine-e2e-XXXXXX"));
         QVERIFY(m_prefix->isValid());
-        const ToolResult install = runTool(QStringLiteral("cmake"),
-                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
-                                            QStringLiteral("--prefix"), m_prefix->path()},
-                                           {}, 60000);
+        const ToolResult install = installApplication(m_prefix->path());
         QVERIFY2(install.ok(), install.err.constData());
         m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
         QVERIFY(QFileInfo(m_binary).isExecutable());
@@ -310,26 +293,13 @@ private slots:
         stopInstance();
         if (m_xterm)
             m_session.stopBackground(m_xterm);
-        if (m_busPid > 0)
-            ::kill(static_cast<pid_t>(m_busPid), SIGTERM);
         m_prefix.reset();
         if (m_createdApplicationsFolder)
             QDir().rmdir(m_applicationsFolder);
     }
 };
 
-int main(int argc, char **argv)
-{
-    IsolatedHome home;
-    X11Session session;
-    if (!session.isRunning()) {
-        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    CommandLineEndToEnd test(home, session);
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// A session bus of this test's own, for the single-instance service and the D-Bus actions.
+TESSERINE_E2E_MAIN(CommandLineEndToEnd, QCoreApplication, {.sessionBus = true})
 
 #include "e2e_command_line.moc"

@@ -3,10 +3,8 @@
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
-#include "platform/fake/FakeScheduler.h"
-#include "platform/fake/FakeUserDefaults.h"
+#include "support/FakeBoard.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tesserine;
@@ -28,25 +26,13 @@ public:
     void showNotInApplicationsAlert() override {}
 };
 
-struct Fixture {
-    QTemporaryDir boardDirectory;
-    FakeScheduler scheduler;
-    FakeUserDefaults defaults;
+struct Fixture : test::FakeServices {
     TestShell shell;
     Installed location;
     TesserineAppDelegate delegate;
     BoardCommands commands;
 
     Fixture() : delegate(environment(), shell, location), commands(delegate, shell) {}
-    BoardEnvironment environment()
-    {
-        BoardEnvironment environment;
-        environment.scheduler = &scheduler;
-        environment.clock = &scheduler;
-        environment.defaults = &defaults;
-        environment.boardDirectory = boardDirectory.path();
-        return environment;
-    }
     void launch()
     {
         delegate.applicationWillFinishLaunching();
