@@ -29,7 +29,7 @@ AppTray::AppTray(QObject *parent) : QObject(parent), m_menu(std::make_unique<QMe
     });
     // Docks now, or as soon as a tray appears.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcApp) << "no system tray yet: the icon docks once one appears";
+        qCDebug(lcApp) << "no system tray yet: the icon docks once one appears";
     m_icon->show();
 }
 

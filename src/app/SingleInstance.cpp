@@ -186,7 +186,7 @@ SingleInstance::Claim SingleInstance::claimOnSessionBus(InstanceCommand command,
         qCWarning(lcApp) << "single instance: the running instance did not take the request:" << answer.errorName()
                          << answer.errorMessage();
     else
-        qCInfo(lcApp) << "single instance: handed the request to the running instance";
+        qCDebug(lcApp) << "single instance: handed the request to the running instance";
     return Claim::forwarded;
 }
 
@@ -223,7 +223,7 @@ SingleInstance::Claim SingleInstance::claimOnLocalSocket(InstanceCommand command
     if (probe.waitForConnected(1000)) {
         probe.write(socketLine(command));
         if (probe.waitForBytesWritten(1000))
-            qCInfo(lcApp) << "single instance: handed the request to the running instance over" << path;
+            qCDebug(lcApp) << "single instance: handed the request to the running instance over" << path;
         else
             qCWarning(lcApp) << "single instance: cannot hand the request to the running instance:"
                              << probe.errorString();

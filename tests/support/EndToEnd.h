@@ -64,7 +64,10 @@ private:
 template <typename TestObject, typename Application>
 int runEndToEnd(int argc, char **argv, const EndToEndOptions &options)
 {
-    EndToEnd environment(options);
+    // Static, so that the X server and the bus also go when QTest exits from inside qExec
+    // (-functions, -help).
+    static std::optional<EndToEnd> made;
+    EndToEnd &environment = made.emplace(options);
     if (!environment.isReady()) {
         std::fprintf(stderr, "end-to-end set-up: %s\n", qPrintable(environment.errorString()));
         return 1;

@@ -135,8 +135,8 @@ void pollPasteboard(BoardModel &model)
     // Nothing readable yet: the owner may still be writing, or promised data is not there.
     if (model.unresolvedChangeCount == count && model.unresolvedSince &&
         now(model) - *model.unresolvedSince > unreadableCopyTimeout) {
-        qCInfo(lcCapture) << "copy dropped: nothing usable arrived within" << unreadableCopyTimeout
-                          << "s; offered types:" << pasteboard->types();
+        qCDebug(lcCapture) << "copy dropped: nothing usable arrived within" << unreadableCopyTimeout
+                           << "s; offered types:" << pasteboard->types();
         model.lastChangeCount = count;
         model.unresolvedChangeCount.reset();
     } else if (model.unresolvedChangeCount != count) {

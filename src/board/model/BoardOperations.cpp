@@ -261,7 +261,7 @@ void archiveTiles(BoardModel &model, const QList<Tile> &moved)
     }
     model.setArchive(std::move(archive));
     if (!dropped.isEmpty())
-        qCInfo(lcModel) << "deleted the" << dropped.size() << "oldest archived tiles beyond the archive's capacity";
+        qCDebug(lcModel) << "deleted the" << dropped.size() << "oldest archived tiles beyond the archive's capacity";
     for (const Tile &tile : dropped)
         deleteBlobs(model, tile.id);
     placeArchiveAtDefaultCorner(model);
@@ -517,7 +517,7 @@ void setAppExcluded(BoardModel &model, const QString &key, bool excluded)
     };
     model.setTiles(keep(model.tiles()));
     model.setArchive(keep(model.archive()));
-    qCInfo(lcModel) << "excluded the application" << key << "and deleted its" << affected.size() << "tiles";
+    qCDebug(lcModel) << "excluded the application" << key << "and deleted its" << affected.size() << "tiles";
     for (const QUuid &id : affected)
         deleteBlobs(model, id);
     saveBoard(model);

@@ -378,7 +378,7 @@ bool removeDuplicateTiles(BoardModel &model)
     }
     if (removed.isEmpty())
         return false;
-    qCInfo(lcStorage) << "dropped" << removed.size() << "tiles that repeat an earlier tile's content";
+    qCDebug(lcStorage) << "dropped" << removed.size() << "tiles that repeat an earlier tile's content";
     keys.clear();
     model.setTiles(std::move(kept[0]));
     model.setArchive(std::move(kept[1]));
