@@ -6,6 +6,10 @@
 
 namespace tesserine {
 
+namespace {
+QString installedLanguage;
+}
+
 void installTranslations(QCoreApplication &app)
 {
     static QTranslator *english = nullptr;
@@ -19,9 +23,16 @@ void installTranslations(QCoreApplication &app)
         local = new QTranslator(&app);
         // Installed last so it wins over English where it has a text.
         if (local->load(QLocale(), QStringLiteral("tesserine"), QStringLiteral("_"), QStringLiteral(":/i18n")) &&
-            !local->language().startsWith(QLatin1String("en")))
+            !local->language().startsWith(QLatin1String("en"))) {
             QCoreApplication::installTranslator(local);
+            installedLanguage = local->language();
+        }
     }
+}
+
+QString uiLanguage()
+{
+    return installedLanguage.isEmpty() ? QStringLiteral("en") : installedLanguage;
 }
 
 } // namespace tesserine
