@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tesserine {
+
+// Version check: feeds that could not be fetched or read, refused redirects and oversized bodies.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
+
+} // namespace tesserine
