@@ -28,6 +28,8 @@ PACKAGES=(
   xvfb xauth openbox xclip xdotool xterm x11-utils imagemagick dbus dbus-x11
   # validators of the desktop entry, the AppStream metainfo and the man page
   desktop-file-utils appstream groff-base
+  # throw-away certificate authority for the version check's local HTTPS server
+  openssl
   # fonts
   fonts-dejavu-core fonts-material-design-icons-iconfont
 )
