@@ -148,8 +148,8 @@
         <translation>Settings…</translation>
     </message>
     <message id="ratingShare.title">
-        <source>Enjoying Tesserine?</source>
-        <translation>Enjoying Tesserine?</translation>
+        <source>Enjoying %1?</source>
+        <translation>Enjoying %1?</translation>
     </message>
     <message id="settings.default.choice">
         <source>Default</source>
@@ -424,14 +424,21 @@
         <translation>Not Now</translation>
     </message>
     <message id="updates.window.versionLine">
-        <source>Version %1 is available.</source>
-        <translation>Version %1 is available.</translation>
+        <source>Version %1 is available. You have version %2.</source>
+        <translation>Version %1 is available. You have version %2.</translation>
     </message>
     <message id="tile.filesCount" numerus="yes">
         <source>%n files</source>
         <translation>
             <numerusform>%n file</numerusform>
             <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message id="ratingShare.stars" numerus="yes">
+        <source>%n stars</source>
+        <translation>
+            <numerusform>%n star</numerusform>
+            <numerusform>%n stars</numerusform>
         </translation>
     </message>
 </context>

@@ -1,0 +1,33 @@
+#include "aux_windows/CommandClosableWindow.h"
+
+#include <QKeyEvent>
+
+namespace tesserine {
+
+CommandClosableWindow::CommandClosableWindow(QWindow *parent) : QQuickWindow(parent)
+{
+    setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+}
+
+bool CommandClosableWindow::isCloseKey(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    return event.key() == Qt::Key_W && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier);
+}
+
+void CommandClosableWindow::performClose()
+{
+    close();
+}
+
+void CommandClosableWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (isCloseKey(*event)) {
+        event->accept();
+        close();
+        return;
+    }
+    QQuickWindow::keyPressEvent(event);
+}
+
+} // namespace tesserine
