@@ -6,7 +6,9 @@ namespace tesserine {
 
 CommandClosableWindow::CommandClosableWindow(QWindow *parent) : QQuickWindow(parent)
 {
-    setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+    // Titled and closable only: no minimise or maximise buttons.
+    setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+             Qt::WindowSystemMenuHint);
 }
 
 bool CommandClosableWindow::isCloseKey(const QKeyEvent &event)
