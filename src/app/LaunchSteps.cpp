@@ -30,10 +30,4 @@ void installAppCommands()
 void decorateMenus()
 {}
 
-void startUpdateCheckIfEnabled()
-{}
-
-void recordFirstLaunch(BoardModel &)
-{}
-
 } // namespace tesserine

@@ -4,8 +4,6 @@ class QQmlEngine;
 
 namespace tesserine {
 
-class BoardModel;
-
 // With "tesserine.launch.info=true", reports that a launch step is done, on the monotonic clock.
 void logLaunchStep(const char *step);
 
@@ -21,9 +19,5 @@ void ensureSettingsOpener();
 // opens.
 void installAppCommands();
 void decorateMenus();
-// Version check: the automatic check at launch, when the user keeps it on.
-void startUpdateCheckIfEnabled();
-// Rating prompt: remembers the date of the very first launch.
-void recordFirstLaunch(BoardModel &model);
 
 } // namespace tesserine

@@ -7,6 +7,8 @@
 #include "app/LaunchSteps.h"
 #include "app/SingleInstance.h"
 #include "app/TesserineAppDelegate.h"
+#include "aux_windows/RatingPrompt.h"
+#include "board/capture/CopyBack.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
 #include "board/storage/BoardStorage.h"
@@ -21,6 +23,9 @@
 #include "platform/Workspace.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
+#include "updates/UpdatePreferences.h"
+#include "updates/VersionCheckService.h"
+#include "updates/window/VersionCheckWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,10 +45,20 @@ struct AppServices {
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<BoardPreferences> preferences;
+    std::unique_ptr<UpdatePreferences> updatePreferences;
+    std::unique_ptr<VersionCheckWindows> versionCheckWindows;
+    std::unique_ptr<VersionCheckService> versionCheck;
+    std::unique_ptr<RatingPrompt> ratingPrompt;
     QString boardDirectory;
 
     ~AppServices()
     {
+        if (ratingPrompt)
+            setCopyBackPromptHook({});
+        if (versionCheck)
+            VersionCheckService::installShared(nullptr);
+        if (updatePreferences)
+            UpdatePreferences::installShared(nullptr);
         if (preferences)
             BoardPreferences::installShared(nullptr);
     }
@@ -64,12 +79,39 @@ struct AppServices {
 
 namespace {
 
-std::unique_ptr<AppServices> makeServices()
+// The version check with its windows, and the rating prompt that a copy back may schedule.
+void makeVersionCheck(AppServices &services, QQmlEngine &engine)
+{
+    services.updatePreferences = std::make_unique<UpdatePreferences>(*services.defaults);
+    UpdatePreferences::installShared(services.updatePreferences.get());
+    services.versionCheckWindows = std::make_unique<VersionCheckWindows>(engine);
+    VersionCheckEnvironment check;
+    check.defaults = services.defaults.get();
+    check.clock = &services.clock;
+    check.presenter = services.versionCheckWindows.get();
+    services.versionCheck = std::make_unique<VersionCheckService>(check);
+    VersionCheckService::installShared(services.versionCheck.get());
+
+    RatingPromptEnvironment prompt;
+    prompt.defaults = services.defaults.get();
+    prompt.clock = &services.clock;
+    prompt.scheduler = &services.scheduler;
+    VersionCheckService *service = services.versionCheck.get();
+    prompt.fetchOffer = [service](std::function<void(std::optional<VersionCheckOffer>)> done) {
+        service->fetchOffer(std::move(done));
+    };
+    services.ratingPrompt = std::make_unique<RatingPrompt>(prompt);
+    RatingPrompt *rating = services.ratingPrompt.get();
+    setCopyBackPromptHook([rating] { rating->schedulePrompt(); });
+}
+
+std::unique_ptr<AppServices> makeServices(QQmlEngine &engine)
 {
     auto services = std::make_unique<AppServices>();
     services->defaults = std::make_unique<FileUserDefaults>();
     services->preferences = std::make_unique<BoardPreferences>(*services->defaults);
     BoardPreferences::installShared(services->preferences.get());
+    makeVersionCheck(*services, engine);
     services->pasteboard = std::make_unique<X11Pasteboard>();
     services->workspace = std::make_unique<X11Workspace>();
     services->boardDirectory = defaultBoardDirectory();
@@ -87,7 +129,7 @@ TesserineApp::TesserineApp(QApplication &application)
     // Nothing is read or made before the install location is known to be right.
     BoardEnvironment environment;
     if (m_installLocation->isInApplicationsFolder()) {
-        m_services = makeServices();
+        m_services = makeServices(*m_engine);
         environment = m_services->environment();
     }
     m_appDelegate = std::make_unique<TesserineAppDelegate>(environment, *m_shell, *m_installLocation, m_engine.get());
@@ -99,6 +141,8 @@ TesserineApp::~TesserineApp()
     m_commands.reset();
     m_tray.reset();
     m_appDelegate.reset();
+    // The update window was made by the engine: it goes first.
+    m_services.reset();
     m_engine.reset();
 }
 

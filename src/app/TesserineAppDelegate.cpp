@@ -2,6 +2,7 @@
 
 #include "app/InstallLocation.h"
 #include "app/LaunchSteps.h"
+#include "aux_windows/RatingPrompt.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardOperations.h"
 #include "board/storage/BoardStorage.h"
@@ -11,6 +12,7 @@
 #include "board_window/BoardWindowController.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
+#include "updates/VersionCheckService.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -70,7 +72,8 @@ void TesserineAppDelegate::applicationDidFinishLaunching()
     // Outside an Applications folder termination is already under way: touch nothing.
     if (!checkLocation() || m_terminating)
         return;
-    recordFirstLaunch(*m_model);
+    if (m_model->environment().defaults && m_model->environment().clock)
+        recordFirstLaunch(*m_model->environment().defaults, *m_model->environment().clock);
     loadBoard(*m_model);
     // After loading, so that the first poll already sees the restored board.
     startWatching(*m_model);

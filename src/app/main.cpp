@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(Tesserine_BoardWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Tesserine_UpdateWindowPlugin)
 
 namespace {
 

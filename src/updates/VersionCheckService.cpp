@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "updates/ApplicationInfo.h"
+#include "updates/UpdatePreferences.h"
 #include "updates/UpdatesLogging.h"
 
 #include <QNetworkReply>
@@ -190,6 +191,13 @@ void VersionCheckService::fetchOffer(std::function<void(std::optional<VersionChe
         const std::optional<QString> text = body ? decodedFeedText(*body) : std::nullopt;
         done(text ? parseOffer(*text, languageTags()) : std::nullopt);
     });
+}
+
+void startUpdateCheckIfEnabled()
+{
+    VersionCheckService *service = VersionCheckService::shared();
+    if (service && UpdatePreferences::shared().autoCheckForUpdates())
+        service->checkForUpdates(false);
 }
 
 } // namespace tesserine

@@ -82,4 +82,8 @@ private:
     QNetworkAccessManager m_network;
 };
 
+// The launch's automatic check, not the user's: runs when the shared service is installed and the
+// user keeps the automatic check on.
+void startUpdateCheckIfEnabled();
+
 } // namespace tesserine

@@ -1,9 +1,12 @@
 #include "app/TesserineAppDelegate.h"
+#include "aux_windows/RatingPrompt.h"
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
 #include "platform/ProcessState.h"
 #include "support/FakeBoard.h"
+#include "updates/UpdatePreferences.h"
+#include "updates/VersionCheckService.h"
 
 #include <QTest>
 
@@ -100,6 +103,47 @@ private slots:
         QVERIFY(window->isVisible());
         // Showing cancels a pending hide after copy.
         QCOMPARE(hideRequestGeneration, before + 1);
+    }
+
+    void launchRecordsTheFirstLaunchOnlyOnce()
+    {
+        Fixture first(true);
+        first.launch();
+        QCOMPARE(first.defaults.dateValue(firstLaunchDateKey), std::optional(first.scheduler.now().toDateTime()));
+
+        Fixture later(true);
+        const QDateTime earlier = (later.scheduler.now() + -86400.0).toDateTime();
+        later.defaults.seed(firstLaunchDateKey, earlier);
+        later.launch();
+        QCOMPARE(later.defaults.dateValue(firstLaunchDateKey), std::optional(earlier));
+    }
+
+    void launchChecksForUpdatesWhenTheUserKeepsItOn_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void launchChecksForUpdatesWhenTheUserKeepsItOn()
+    {
+        QFETCH(bool, enabled);
+        // No feed address: a check ends at once, without the network.
+        ProductLinkConfiguration links = ProductLinkConfiguration::builtIn();
+        links.versionFeed.clear();
+        ProductLinkConfiguration::setCurrent(links);
+        Fixture f(true);
+        UpdatePreferences preferences(f.defaults);
+        preferences.setAutoCheckForUpdates(enabled);
+        UpdatePreferences::installShared(&preferences);
+        VersionCheckService service({});
+        VersionCheckService::installShared(&service);
+        int checks = 0;
+        connect(&service, &VersionCheckService::versionCheckDidFinish, this, [&] { ++checks; });
+        f.launch();
+        VersionCheckService::installShared(nullptr);
+        UpdatePreferences::installShared(nullptr);
+        ProductLinkConfiguration::setCurrent(ProductLinkConfiguration::builtIn());
+        QCOMPARE(checks, enabled ? 1 : 0);
     }
 
     void screenChangesRefitOnTheNextTurn()
