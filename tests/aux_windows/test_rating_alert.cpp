@@ -1,4 +1,5 @@
 #include "aux_windows/RatingAlert.h"
+#include "aux_windows/RatingPrompt.h"
 #include "aux_windows/RatingStarRow.h"
 #include "platform/Localization.h"
 #include "updates/ApplicationInfo.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidget>
 
 using namespace tesserine;
 
@@ -101,6 +103,32 @@ private slots:
         QCOMPARE(alert.okButton()->text(), qtTrId("buttonOK"));
         QVERIFY(alert.okButton()->isDefault());
         QCOMPARE(alert.offerButton()->text(), QStringLiteral("Share && Rate"));
+    }
+
+    void promptNeedsNoModalWindow_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("canPresent");
+        QTest::newRow("active, nothing modal") << "active" << true;
+        QTest::newRow("application-modal dialog") << "modal" << false;
+        QTest::newRow("sheet over a window") << "sheet" << false;
+    }
+    void promptNeedsNoModalWindow()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, canPresent);
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QDialog dialog(&window);
+        if (situation != QLatin1String("active")) {
+            dialog.setWindowModality(situation == QLatin1String("modal") ? Qt::ApplicationModal : Qt::WindowModal);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        }
+        QCOMPARE(canPresentPrompt(), canPresent);
     }
 
     void buttons_data()
