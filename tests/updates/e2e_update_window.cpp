@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -87,6 +88,8 @@ class E2EUpdateWindow : public QObject {
 private slots:
     void initTestCase()
     {
+        // Qt Quick's own renderer: the windows look the same, and no GL driver runs in the test.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         installTranslations(*QCoreApplication::instance());
         QApplication::setWindowIcon(
             QIcon(QStringLiteral(TESSERINE_SOURCE_DIR "/resources/app.tesserine.Tesserine.svg")));
