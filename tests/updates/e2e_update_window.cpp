@@ -4,7 +4,7 @@
 #include "aux_windows/RatingAlert.h"
 #include "aux_windows/RatingStarRow.h"
 #include "platform/Localization.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
 #include "updates/window/VersionCheckWindows.h"
 
 #include <QApplication>
@@ -167,5 +167,5 @@ private slots:
     }
 };
 
-TESSERINE_X11_TEST_MAIN(E2EUpdateWindow)
+TESSERINE_E2E_MAIN(E2EUpdateWindow, QApplication, {.platform = "xcb"})
 #include "e2e_update_window.moc"
