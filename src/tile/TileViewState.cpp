@@ -10,6 +10,7 @@
 #include "platform/ProcessState.h"
 #include "platform/richtext/RichText.h"
 #include "tile/ThumbnailCache.h"
+#include "tile/recognition/TextRecognitionService.h"
 
 #include <QFileInfo>
 #include <QTextBlock>
@@ -163,6 +164,14 @@ void TileViewState::setTileId(const QUuid &id)
     m_wasEditing = isEditing();
     emit tileIdChanged();
     reloadTile();
+    // Text found in another tile's image is not this one's.
+    m_recognizingTileId = QUuid();
+    if (m_recognizedText) {
+        m_recognizedText.reset();
+        emit recognizedTextChanged();
+    }
+    if (m_appeared)
+        appeared();
 }
 
 void TileViewState::setTileIdString(const QString &id)
@@ -397,6 +406,46 @@ void TileViewState::pointerClicked()
     if (!m_pressIgnored && !activationClickPending)
         copyOnClick();
     m_pressIgnored = false;
+}
+
+void TileViewState::setRecognitionService(TextRecognitionService *service)
+{
+    m_recognition = service;
+}
+
+void TileViewState::appeared()
+{
+    m_appeared = true;
+    if (!m_recognizedText && m_recognizingTileId.isNull() && m_tile && m_tile->content.asImage())
+        startRecognition();
+}
+
+void TileViewState::startRecognition()
+{
+    if (!m_recognition)
+        m_recognition = &TextRecognitionService::shared();
+    m_recognizingTileId = m_tileId;
+    connect(m_recognition, &TextRecognitionService::recognized, this, &TileViewState::applyRecognizedText,
+            Qt::UniqueConnection);
+    if (const std::optional<QString> known = m_recognition->request(m_tileId, m_tile->content.asImage()->data))
+        applyRecognizedText(m_tileId, *known);
+}
+
+void TileViewState::applyRecognizedText(const QUuid &tileId, const QString &text)
+{
+    // Only the result asked for, and only while the view still shows that tile.
+    if (tileId != m_recognizingTileId || tileId != m_tileId)
+        return;
+    m_recognizingTileId = QUuid();
+    disconnect(m_recognition, &TextRecognitionService::recognized, this, &TileViewState::applyRecognizedText);
+    m_recognizedText = text;
+    emit recognizedTextChanged();
+}
+
+void TileViewState::addRecognizedText()
+{
+    if (m_model && m_recognizedText)
+        addTextTile(*m_model, *m_recognizedText, m_tile);
 }
 
 } // namespace tesserine

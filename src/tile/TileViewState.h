@@ -16,6 +16,7 @@
 namespace tesserine {
 
 class BoardModel;
+class TextRecognitionService;
 
 // The token the tile view keeps while the check-mark feedback of a copy is shown. Every copy
 // makes a new one, so the view showing it is replaced and its animation starts again.
@@ -63,6 +64,8 @@ class TileViewState : public QObject {
     Q_PROPERTY(QColor inkColor READ inkColor NOTIFY tileChanged)
     Q_PROPERTY(QColor gradientTop READ gradientTop NOTIFY tileChanged)
     Q_PROPERTY(QColor gradientBottom READ gradientBottom NOTIFY tileChanged)
+    // Text found in an image tile; empty until recognition finished, and when it found none.
+    Q_PROPERTY(QString recognizedText READ recognizedTextOrEmpty NOTIFY recognizedTextChanged)
 
 public:
     static constexpr double hoverExitDelay = 0.18;
@@ -103,6 +106,11 @@ public:
     QColor inkColor() const { return m_colors.ink; }
     QColor gradientTop() const;
     QColor gradientBottom() const;
+    // None until recognition of an image tile finished.
+    const std::optional<QString> &recognizedText() const { return m_recognizedText; }
+    QString recognizedTextOrEmpty() const { return m_recognizedText.value_or(QString()); }
+    // Where recognition runs; the shared service unless set before the view appears.
+    void setRecognitionService(TextRecognitionService *service);
 
     // Drag and resize state that the pointer overlay drives; while either is live, hover changes
     // apply at once.
@@ -116,6 +124,10 @@ public:
     // The plain press and click of the card; both ignore the click that activates the app.
     Q_INVOKABLE void pointerPressed();
     Q_INVOKABLE void pointerClicked();
+    // The view came on screen: an image tile without recognised text starts recognising it.
+    Q_INVOKABLE void appeared();
+    // Adds the recognised text to the board as a plain tile from this tile's application.
+    Q_INVOKABLE void addRecognizedText();
 
 signals:
     void modelChanged();
@@ -126,6 +138,7 @@ signals:
     void burstChanged();
     void isEditingChanged();
     void tileChanged();
+    void recognizedTextChanged();
     // A copy asks the board to hide after the delay the board window applies.
     void hideAfterCopyRequested();
 
@@ -134,6 +147,8 @@ private:
     void setHovering(bool hovering);
     void setMagnified(bool magnified, const QString &animation, double duration);
     void setBurst(std::optional<CopyBurst> burst);
+    void startRecognition();
+    void applyRecognizedText(const QUuid &tileId, const QString &text);
 
     QPointer<BoardModel> m_model;
     QUuid m_tileId;
@@ -149,6 +164,11 @@ private:
     bool m_interactionLive = false;
     bool m_pressIgnored = false;
     std::optional<CopyBurst> m_burst;
+    std::optional<QString> m_recognizedText;
+    QPointer<TextRecognitionService> m_recognition;
+    // The tile whose text is on its way; a result for any other is not this view's.
+    QUuid m_recognizingTileId;
+    bool m_appeared = false;
     std::shared_ptr<HoverGate> m_hoverGate = std::make_shared<HoverGate>();
     qint64 m_copyPulse = 0;
     // Delayed steps hold this weakly: a view that went away drops them.

@@ -18,6 +18,7 @@ Item {
 
     width: cardWidth
     height: cardHeight
+    Component.onCompleted: viewState.appeared()
 
     TileViewState {
         id: viewState

@@ -1,0 +1,131 @@
+#include "tile/recognition/TextRecognitionService.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tesserine {
+
+namespace {
+
+// Texts are small; this holds the results of thousands of screenshots.
+constexpr qsizetype cacheCharacters = 4 * 1024 * 1024;
+
+} // namespace
+
+TextRecognitionService::TextRecognitionService(RecognizerFactory factory, std::chrono::milliseconds idleInterval,
+                                               QObject *parent)
+    : QObject(parent), m_factory(std::move(factory)), m_idleInterval(idleInterval), m_cache(cacheCharacters)
+{}
+
+TextRecognitionService::~TextRecognitionService()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_cancel = true;
+    m_wake.notify_all();
+    for (const auto &worker : m_workers)
+        worker->wait();
+}
+
+TextRecognitionService &TextRecognitionService::shared()
+{
+    static QPointer<TextRecognitionService> instance;
+    if (!instance) {
+        instance = new TextRecognitionService([] { return makeTesseractRecognizer(); }, defaultIdleInterval,
+                                              QCoreApplication::instance());
+    }
+    return *instance;
+}
+
+TextRecognitionService::Key TextRecognitionService::keyFor(const QUuid &tileId, const QByteArray &data)
+{
+    return Key{tileId, data.size(), qHash(QByteArrayView(data))};
+}
+
+std::optional<QString> TextRecognitionService::request(const QUuid &tileId, const QByteArray &imageData)
+{
+    const Key key = keyFor(tileId, imageData);
+    if (const QString *text = m_cache.object(key))
+        return *text;
+    if (m_pending.contains(key))
+        return std::nullopt;
+    m_pending.insert(key);
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(Job{key, imageData});
+    }
+    // Workers start with the first work, so a board without images runs none.
+    if (m_workers.empty()) {
+        for (int i = 0; i < workerCount; ++i) {
+            std::unique_ptr<QThread> worker(QThread::create([this] { work(); }));
+            worker->setObjectName(QStringLiteral("Text recognition"));
+            worker->start(QThread::LowestPriority);
+            m_workers.push_back(std::move(worker));
+        }
+    }
+    m_wake.notify_one();
+    return std::nullopt;
+}
+
+void TextRecognitionService::work()
+{
+    // Qt's thread priorities change nothing under Linux's default scheduling policy; the nice value
+    // of this thread alone is what makes the GUI thread win a contended core.
+    setpriority(PRIO_PROCESS, pid_t(gettid()), 19);
+    std::unique_ptr<TextRecognizer> engine;
+    const auto freeEngine = [&] {
+        if (!engine)
+            return;
+        engine.reset();
+        --m_liveEngines;
+        // A recognition leaves tens of megabytes in this thread's malloc arena; give them back.
+        malloc_trim(0);
+    };
+    const auto hasWork = [this] { return m_stopping || !m_queue.empty(); };
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (m_queue.empty()) {
+            if (!engine) {
+                m_wake.wait(lock, hasWork);
+            } else if (!m_wake.wait_for(lock, m_idleInterval, hasWork)) {
+                lock.unlock();
+                freeEngine();
+                lock.lock();
+            }
+            continue;
+        }
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        if (!engine) {
+            engine = m_factory();
+            if (engine)
+                ++m_liveEngines;
+        }
+        ++m_started;
+        QString text = engine ? engine->recognize(job.data, m_cancel) : QString();
+        job.data = QByteArray();
+        QMetaObject::invokeMethod(
+            this, [this, key = job.key, text = std::move(text)] { deliver(key, text); }, Qt::QueuedConnection);
+        lock.lock();
+    }
+    lock.unlock();
+    freeEngine();
+}
+
+void TextRecognitionService::deliver(const Key &key, const QString &text)
+{
+    m_pending.remove(key);
+    m_cache.insert(key, new QString(text), text.size() + 1);
+    emit recognized(key.tileId, text);
+}
+
+} // namespace tesserine

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "tile/recognition/TextRecognition.h"
+
+#include <QByteArray>
+#include <QCache>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace tesserine {
+
+// Recognises text in tile images on a small pool of low-priority workers and hands the results to
+// the thread that owns it (the GUI thread). Each worker keeps its engine while there is work and
+// frees it after an idle interval. Results are remembered by tile and content, so a view made
+// again for the same tile gets its text without another recognition; nothing is stored on disk.
+class TextRecognitionService : public QObject {
+    Q_OBJECT
+
+public:
+    using RecognizerFactory = std::function<std::unique_ptr<TextRecognizer>()>;
+    static constexpr int workerCount = 2;
+    static constexpr std::chrono::milliseconds defaultIdleInterval = std::chrono::minutes(1);
+
+    // The factory runs on a worker thread, once for each engine it starts.
+    explicit TextRecognitionService(RecognizerFactory factory,
+                                    std::chrono::milliseconds idleInterval = defaultIdleInterval,
+                                    QObject *parent = nullptr);
+    // Cancels what runs and waits for the workers.
+    ~TextRecognitionService() override;
+
+    // The process-wide service with Tesseract engines, made on first use and owned by the
+    // application object.
+    static TextRecognitionService &shared();
+
+    // The text of the image data of a tile when it is known; otherwise queues its recognition
+    // (once, however often it is asked) and returns none: recognized() follows.
+    std::optional<QString> request(const QUuid &tileId, const QByteArray &imageData);
+
+    // Engines alive now, and recognitions started since construction.
+    int liveEngines() const { return m_liveEngines.load(); }
+    int recognitionsStarted() const { return m_started.load(); }
+
+signals:
+    // The text found in a tile's image ("" when none), on the owning thread.
+    void recognized(const QUuid &tileId, const QString &text);
+
+private:
+    struct Key {
+        QUuid tileId;
+        qsizetype size = 0;
+        size_t hash = 0;
+        bool operator==(const Key &) const = default;
+    };
+    friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.tileId, key.size, key.hash); }
+    struct Job {
+        Key key;
+        QByteArray data;
+    };
+
+    static Key keyFor(const QUuid &tileId, const QByteArray &data);
+    void work();
+    void deliver(const Key &key, const QString &text);
+
+    RecognizerFactory m_factory;
+    std::chrono::milliseconds m_idleInterval;
+    QCache<Key, QString> m_cache;
+    QSet<Key> m_pending;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_queue;
+    bool m_stopping = false;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_liveEngines{0};
+    std::atomic<int> m_started{0};
+    std::vector<std::unique_ptr<QThread>> m_workers;
+};
+
+} // namespace tesserine
