@@ -1,0 +1,325 @@
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "tile/TileViewState.h"
+#include "tile/recognition/TextRecognitionService.h"
+
+#include "support/FakeBoard.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace tesserine;
+
+Q_DECLARE_METATYPE(tesserine::TileContent)
+
+namespace {
+
+// What the fake engines share: a gate that holds every recognition until it opens, the answers by
+// image data, and counts of what ran.
+struct Bench {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int running = 0;
+    int mostRunning = 0;
+    int started = 0;
+    int enginesMade = 0;
+    QHash<QByteArray, QString> answers;
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    int startedCount()
+    {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+};
+
+class FakeRecognizer final : public TextRecognizer {
+public:
+    explicit FakeRecognizer(std::shared_ptr<Bench> bench) : m_bench(std::move(bench))
+    {
+        std::lock_guard lock(m_bench->mutex);
+        ++m_bench->enginesMade;
+    }
+
+    QString recognize(const QByteArray &imageData, const std::atomic<bool> &cancel) override
+    {
+        std::unique_lock lock(m_bench->mutex);
+        ++m_bench->started;
+        m_bench->mostRunning = std::max(m_bench->mostRunning, ++m_bench->running);
+        // The service's cancel flag has no condition variable of its own; look at it now and then.
+        while (!m_bench->open && !cancel)
+            m_bench->changed.wait_for(lock, std::chrono::milliseconds(5));
+        --m_bench->running;
+        return cancel ? QString() : m_bench->answers.value(imageData);
+    }
+
+private:
+    std::shared_ptr<Bench> m_bench;
+};
+
+QByteArray pngOf(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Pool {
+    std::shared_ptr<Bench> bench = std::make_shared<Bench>();
+    std::unique_ptr<TextRecognitionService> service;
+
+    explicit Pool(std::chrono::milliseconds idle = TextRecognitionService::defaultIdleInterval)
+    {
+        auto shared = bench;
+        service = std::make_unique<TextRecognitionService>(
+            [shared] { return std::make_unique<FakeRecognizer>(shared); }, idle);
+    }
+};
+
+Tile imageTile(const QByteArray &png, const QString &app = QStringLiteral("Screenshot Tool"))
+{
+    Tile tile;
+    tile.id = QUuid::createUuid();
+    tile.content = TileContent::image(png);
+    tile.zRank = 1;
+    tile.sourceAppName = app;
+    tile.sourceBundleIdentifier = QStringLiteral("org.example.Screenshot");
+    return tile;
+}
+
+// A board with image tiles and a recognition pool whose answers the test chooses.
+struct ViewFixture : test::FakeBoard {
+    Pool pool;
+    QByteArray firstPng = pngOf(QSize(20, 10));
+    QByteArray secondPng = pngOf(QSize(30, 10));
+    Tile first = imageTile(firstPng);
+    Tile second = imageTile(secondPng);
+
+    ViewFixture()
+    {
+        model->setTiles({first, second});
+        pool.bench->answers = {{firstPng, QStringLiteral("text in the first")},
+                               {secondPng, QStringLiteral("text in the second")}};
+    }
+
+    std::unique_ptr<TileViewState> view(const Tile &tile)
+    {
+        auto state = std::make_unique<TileViewState>();
+        state->setRecognitionService(pool.service.get());
+        state->setModel(model.get());
+        state->setTileId(tile.id);
+        return state;
+    }
+};
+
+} // namespace
+
+class TestTextRecognitionService : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Five images queue on two workers: two run at once, each worker keeps one engine for all of
+    // its work, and every result arrives on the GUI thread with its tile.
+    void twoRecognitionsRunAtATime()
+    {
+        Pool pool;
+        QHash<QUuid, QString> expected;
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray png = pngOf(QSize(10 + i, 10));
+            const QUuid id = QUuid::createUuid();
+            pool.bench->answers.insert(png, QStringLiteral("text %1").arg(i));
+            expected.insert(id, QStringLiteral("text %1").arg(i));
+            QCOMPARE(pool.service->request(id, png), std::nullopt);
+        }
+        QHash<QUuid, QString> delivered;
+        bool onGuiThread = true;
+        connect(pool.service.get(), &TextRecognitionService::recognized, this,
+                [&](const QUuid &id, const QString &text) {
+                    delivered.insert(id, text);
+                    onGuiThread = onGuiThread && QThread::currentThread() == thread();
+                });
+        QTRY_COMPARE(pool.bench->startedCount(), 2);
+        QTest::qWait(50);
+        QCOMPARE(pool.bench->startedCount(), 2);
+        pool.bench->release();
+        QTRY_COMPARE(delivered.size(), 5);
+        QCOMPARE(delivered, expected);
+        QVERIFY(onGuiThread);
+        QCOMPARE(pool.bench->mostRunning, 2);
+        QCOMPARE(pool.bench->enginesMade, 2);
+        QCOMPARE(pool.service->liveEngines(), 2);
+    }
+
+    void enginesAreFreedAfterTheIdleIntervalAndMadeAgain()
+    {
+        Pool pool(std::chrono::milliseconds(30));
+        pool.bench->release();
+        QSignalSpy spy(pool.service.get(), &TextRecognitionService::recognized);
+        pool.service->request(QUuid::createUuid(), pngOf(QSize(10, 10)));
+        QTRY_COMPARE(spy.size(), 1);
+        QTRY_COMPARE(pool.service->liveEngines(), 0);
+        pool.service->request(QUuid::createUuid(), pngOf(QSize(11, 10)));
+        QTRY_COMPARE(spy.size(), 2);
+        QCOMPARE(pool.bench->enginesMade, 2);
+    }
+
+    // The same tile and content is recognised once: asking again while it runs adds nothing, and
+    // afterwards the answer comes at once. Another content or another tile is recognised anew.
+    void resultsAreKeptByTileAndContent()
+    {
+        Pool pool;
+        pool.bench->release();
+        const QUuid id = QUuid::createUuid();
+        const QByteArray png = pngOf(QSize(10, 10));
+        pool.bench->answers.insert(png, QStringLiteral("found"));
+        QSignalSpy spy(pool.service.get(), &TextRecognitionService::recognized);
+        QCOMPARE(pool.service->request(id, png), std::nullopt);
+        QCOMPARE(pool.service->request(id, png), std::nullopt);
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(pool.service->request(id, png), std::optional<QString>(QStringLiteral("found")));
+        QCOMPARE(pool.bench->startedCount(), 1);
+
+        QCOMPARE(pool.service->request(id, pngOf(QSize(12, 10))), std::nullopt);
+        QCOMPARE(pool.service->request(QUuid::createUuid(), png), std::nullopt);
+        QTRY_COMPARE(spy.size(), 3);
+        QCOMPARE(pool.bench->startedCount(), 3);
+    }
+
+    // Quitting does not wait for a long recognition to end: the engines are cancelled.
+    void destroyingCancelsWhatRuns()
+    {
+        Pool pool;
+        pool.service->request(QUuid::createUuid(), pngOf(QSize(10, 10)));
+        pool.service->request(QUuid::createUuid(), pngOf(QSize(11, 10)));
+        pool.service->request(QUuid::createUuid(), pngOf(QSize(12, 10)));
+        QTRY_COMPARE(pool.bench->startedCount(), 2);
+        pool.service.reset();
+        QCOMPARE(pool.bench->running, 0);
+        QCOMPARE(pool.bench->started, 2);
+    }
+
+    void appearingStartsRecognitionOfImagesOnly_data()
+    {
+        QTest::addColumn<TileContent>("content");
+        QTest::addColumn<int>("recognitions");
+        QTest::newRow("image") << TileContent::image(pngOf(QSize(10, 10))) << 1;
+        QTest::newRow("plain") << TileContent::plain(QStringLiteral("words")) << 0;
+        QTest::newRow("files") << TileContent::files({QStringLiteral("/tmp/a.png")}, {}) << 0;
+    }
+    void appearingStartsRecognitionOfImagesOnly()
+    {
+        QFETCH(TileContent, content);
+        QFETCH(int, recognitions);
+        ViewFixture f;
+        f.pool.bench->release();
+        Tile tile = f.first;
+        tile.content = content;
+        f.model->setTiles({tile});
+        auto view = f.view(tile);
+        QSignalSpy spy(f.pool.service.get(), &TextRecognitionService::recognized);
+        view->appeared();
+        view->appeared();
+        QTRY_COMPARE(spy.size(), recognitions);
+        QTest::qWait(20);
+        QCOMPARE(f.pool.bench->startedCount(), recognitions);
+        QCOMPARE(view->recognizedText().has_value(), recognitions > 0);
+    }
+
+    void textArrivesOnlyInTheViewOfItsTile()
+    {
+        ViewFixture f;
+        auto firstView = f.view(f.first);
+        auto secondView = f.view(f.second);
+        QSignalSpy firstChanged(firstView.get(), &TileViewState::recognizedTextChanged);
+        firstView->appeared();
+        secondView->appeared();
+        QVERIFY(!firstView->recognizedText());
+        QCOMPARE(firstView->recognizedTextOrEmpty(), QString());
+        f.pool.bench->release();
+        QTRY_VERIFY(firstView->recognizedText() && secondView->recognizedText());
+        QCOMPARE(*firstView->recognizedText(), QStringLiteral("text in the first"));
+        QCOMPARE(*secondView->recognizedText(), QStringLiteral("text in the second"));
+        QCOMPARE(firstView->property("recognizedText").toString(), QStringLiteral("text in the first"));
+        QCOMPARE(firstChanged.size(), 1);
+    }
+
+    // The view moved on to another tile while the first one's image was read: that text is not
+    // applied, and the view reads its new tile instead.
+    void staleResultIsNotApplied()
+    {
+        ViewFixture f;
+        auto view = f.view(f.first);
+        view->appeared();
+        QTRY_COMPARE(f.pool.bench->startedCount(), 1);
+        view->setTileId(f.second.id);
+        // Connected after the view, so this sees the view as each result left it.
+        QList<std::pair<QUuid, std::optional<QString>>> seen;
+        connect(f.pool.service.get(), &TextRecognitionService::recognized, this, [&](const QUuid &id, const QString &) {
+            seen.append({id, view->recognizedText()});
+        });
+        f.pool.bench->release();
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).first, f.first.id);
+        QCOMPARE(seen.at(0).second, std::nullopt);
+        QCOMPARE(seen.at(1).second, std::optional<QString>(QStringLiteral("text in the second")));
+    }
+
+    // Filtering or restoring from the archive makes a new view for the same tile: it gets the text
+    // without another recognition.
+    void aRecreatedViewGetsItsTextWithoutAnotherRun()
+    {
+        ViewFixture f;
+        f.pool.bench->release();
+        auto view = f.view(f.first);
+        view->appeared();
+        QTRY_VERIFY(view->recognizedText());
+        view.reset();
+        auto again = f.view(f.first);
+        again->appeared();
+        QCOMPARE(again->recognizedText(), std::optional<QString>(QStringLiteral("text in the first")));
+        QCOMPARE(f.pool.bench->startedCount(), 1);
+    }
+
+    // The text button adds a plain tile from the image's application; pressing it again finds that
+    // tile on the board and refreshes it instead of adding another.
+    void addingRecognizedTextMakesOnePlainTile()
+    {
+        ViewFixture f;
+        f.pool.bench->answers.insert(f.firstPng, QStringLiteral("  Meeting at noon\nBring the report \n"));
+        f.pool.bench->release();
+        auto view = f.view(f.first);
+        view->addRecognizedText();
+        QCOMPARE(f.model->tiles().size(), 2);
+        view->appeared();
+        QTRY_VERIFY(view->recognizedText());
+        view->addRecognizedText();
+        QCOMPARE(f.model->tiles().size(), 3);
+        const Tile added = f.model->tiles().first();
+        QCOMPARE(added.content, TileContent::plain(QStringLiteral("Meeting at noon\nBring the report")));
+        QCOMPARE(added.sourceAppName, f.first.sourceAppName);
+        QCOMPARE(added.sourceBundleIdentifier, f.first.sourceBundleIdentifier);
+        f.model->setTiles({f.model->tiles().at(1), f.model->tiles().at(2), added});
+        view->addRecognizedText();
+        QCOMPARE(f.model->tiles().size(), 3);
+        QCOMPARE(f.model->tiles().first().id, added.id);
+    }
+};
+
+QTEST_MAIN(TestTextRecognitionService)
+#include "test_text_recognition_service.moc"
