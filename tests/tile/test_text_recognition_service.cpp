@@ -275,9 +275,12 @@ private slots:
         });
         f.pool.bench->release();
         QTRY_COMPARE(seen.size(), 2);
-        QCOMPARE(seen.at(0).first, f.first.id);
-        QCOMPARE(seen.at(0).second, std::nullopt);
-        QCOMPARE(seen.at(1).second, std::optional<QString>(QStringLiteral("text in the second")));
+        // The two run side by side and may finish in either order; the first tile's text is never
+        // the view's.
+        QCOMPARE(QSet<QUuid>({seen.at(0).first, seen.at(1).first}), QSet<QUuid>({f.first.id, f.second.id}));
+        for (const auto &[id, text] : seen)
+            QVERIFY(text != std::optional<QString>(QStringLiteral("text in the first")));
+        QCOMPARE(view->recognizedText(), std::optional<QString>(QStringLiteral("text in the second")));
     }
 
     // Filtering or restoring from the archive makes a new view for the same tile: it gets the text
