@@ -328,25 +328,52 @@ void measureScreenshot(const QString &tessdata, const QString &languages, const 
                 qlonglong(collapsed(truth).size()));
 }
 
-void measureMemory(const QByteArray &shot, double idleSeconds)
+void waitForEnginesFreed(const TextRecognitionService &service, double idleSeconds)
 {
-    // What earlier recognitions on this thread left in its arena is not the service's.
-    malloc_trim(0);
-    const long before = statusKilobytes("VmRSS:");
-    resetPeakResident();
-    TextRecognitionService service([] { return makeTesseractRecognizer(); },
-                                   std::chrono::milliseconds(qint64(idleSeconds * 1000)));
-    waitForText(service, QUuid::createUuid(), shot);
-    const long peak = statusKilobytes("VmHWM:");
-    const long warm = statusKilobytes("VmRSS:");
     QElapsedTimer idle;
     idle.start();
     while (service.liveEngines() > 0 && idle.elapsed() < qint64(idleSeconds * 1000) + 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const long after = statusKilobytes("VmRSS:");
-    std::printf("\nresident memory: %ld MB before, peak %+ld MB while recognising (target <= 120), %+ld MB with "
-                "the engine kept warm, %+ld MB after the %.0f s idle interval freed it\n",
-                before / 1024, (peak - before) / 1024, (warm - before) / 1024, (after - before) / 1024, idleSeconds);
+}
+
+void measureMemory(const QByteArray &shot, const QByteArray &otherShot, double idleSeconds)
+{
+    // What earlier recognitions on this thread left in its arena is not the service's.
+    malloc_trim(0);
+    const long before = statusKilobytes("VmRSS:");
+    const auto idle = std::chrono::milliseconds(qint64(idleSeconds * 1000));
+    std::printf("\nresident memory (%ld MB before; target <= 120 MB added while recognising)\n", before / 1024);
+    {
+        resetPeakResident();
+        TextRecognitionService service([] { return makeTesseractRecognizer(); }, idle);
+        waitForText(service, QUuid::createUuid(), shot);
+        const long peak = statusKilobytes("VmHWM:");
+        const long warm = statusKilobytes("VmRSS:");
+        waitForEnginesFreed(service, idleSeconds);
+        std::printf("  one recognition: peak %+ld MB, %+ld MB while the engine is kept, %+ld MB after the %.0f s "
+                    "idle interval\n",
+                    (peak - before) / 1024, (warm - before) / 1024, (statusKilobytes("VmRSS:") - before) / 1024,
+                    idleSeconds);
+    }
+    {
+        resetPeakResident();
+        TextRecognitionService service([] { return makeTesseractRecognizer(); }, idle);
+        QEventLoop loop;
+        int remaining = 2;
+        QObject::connect(&service, &TextRecognitionService::recognized, &loop, [&] {
+            if (--remaining == 0)
+                loop.quit();
+        });
+        service.request(QUuid::createUuid(), shot);
+        service.request(QUuid::createUuid(), otherShot);
+        loop.exec();
+        const long peak = statusKilobytes("VmHWM:");
+        const long warm = statusKilobytes("VmRSS:");
+        waitForEnginesFreed(service, idleSeconds);
+        std::printf("  two at once:     peak %+ld MB, %+ld MB while the engines are kept, %+ld MB after the idle "
+                    "interval\n",
+                    (peak - before) / 1024, (warm - before) / 1024, (statusKilobytes("VmRSS:") - before) / 1024);
+    }
 }
 
 void measureGuiThread(const QByteArray &first, const QByteArray &second)
@@ -401,23 +428,20 @@ int main(int argc, char **argv)
         console.save(folder + QStringLiteral("/terminal.png"));
     }
 
+    QImage dark = document;
+    dark.invertPixels();
     if (sections.contains(QStringLiteral("accuracy")))
         measureAccuracy(tessdata, languages);
     if (sections.contains(QStringLiteral("screenshot"))) {
         std::printf("\n1920 x 1080 screenshots\n");
         measureScreenshot(tessdata, languages, "document window, light", document, documentText);
-        QImage dark = document;
-        dark.invertPixels();
         measureScreenshot(tessdata, languages, "document window, dark", dark, documentText);
         measureScreenshot(tessdata, languages, "terminal, dark", console, terminalText);
     }
     if (sections.contains(QStringLiteral("memory")))
-        measureMemory(png(document), idleSeconds);
-    if (sections.contains(QStringLiteral("gui"))) {
-        QImage dark = document;
-        dark.invertPixels();
+        measureMemory(png(document), png(dark), idleSeconds);
+    if (sections.contains(QStringLiteral("gui")))
         measureGuiThread(png(document), png(dark));
-    }
     std::printf("\nthreads in the process: %ld at start, %ld at the end\n", threadsAtStart,
                 statusKilobytes("Threads:"));
     return 0;

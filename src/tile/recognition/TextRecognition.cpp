@@ -98,32 +98,42 @@ public:
 
     QString recognize(const QByteArray &imageData, const std::atomic<bool> &cancel) override
     {
-        const QImage decoded = QImage::fromData(imageData);
-        if (decoded.isNull() || cancel)
-            return {};
         runOpenMpOnThisThreadOnly();
-        if (!ensureEngine())
+        const std::optional<QSize> size = setImage(imageData);
+        if (!size || cancel)
             return {};
-        const int scale = m_scale.value_or(recognitionScale(decoded.size()));
-        const QImage image = recognitionImage(decoded, scale);
-        if (image.isNull())
-            return {};
-        const int bytesPerPixel = image.format() == QImage::Format_Grayscale8 ? 1 : 3;
-        m_api->SetImage(image.constBits(), image.width(), image.height(), bytesPerPixel, int(image.bytesPerLine()));
-        // Screens are about 96 dots per inch; the enlargement raises that with the text.
-        m_api->SetSourceResolution(96 * scale);
         tesseract::ETEXT_DESC monitor;
         monitor.cancel = cancelled;
         monitor.cancel_this = const_cast<std::atomic<bool> *>(&cancel);
         QList<RecognizedLine> lines;
         if (m_api->Recognize(&monitor) == 0 && !cancel)
-            lines = collectLines(image.size());
+            lines = collectLines(*size);
         // Keeps the models, frees the page.
         m_api->Clear();
         return cancel ? QString() : recognizedLinesText(std::move(lines));
     }
 
 private:
+    // Hands the decoded image to the engine, which copies it; our copies are gone before the
+    // recognition, which needs tens of megabytes of its own. The size of the image as recognised;
+    // none when the data does not decode or the engine cannot start.
+    std::optional<QSize> setImage(const QByteArray &imageData)
+    {
+        QImage decoded = QImage::fromData(imageData);
+        if (decoded.isNull() || !ensureEngine())
+            return std::nullopt;
+        const int scale = m_scale.value_or(recognitionScale(decoded.size()));
+        const QImage image = recognitionImage(decoded, scale);
+        decoded = QImage();
+        if (image.isNull())
+            return std::nullopt;
+        const int bytesPerPixel = image.format() == QImage::Format_Grayscale8 ? 1 : 3;
+        m_api->SetImage(image.constBits(), image.width(), image.height(), bytesPerPixel, int(image.bytesPerLine()));
+        // Screens are about 96 dots per inch; the enlargement raises that with the text.
+        m_api->SetSourceResolution(96 * scale);
+        return image.size();
+    }
+
     bool ensureEngine()
     {
         if (m_api)

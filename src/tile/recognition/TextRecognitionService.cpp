@@ -1,6 +1,9 @@
 #include "tile/recognition/TextRecognitionService.h"
 
+#include "tile/TileLogging.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -85,9 +88,9 @@ void TextRecognitionService::work()
         if (!engine)
             return;
         engine.reset();
-        --m_liveEngines;
         // A recognition leaves tens of megabytes in this thread's malloc arena; give them back.
         malloc_trim(0);
+        --m_liveEngines;
     };
     const auto hasWork = [this] { return m_stopping || !m_queue.empty(); };
     std::unique_lock lock(m_mutex);
@@ -111,7 +114,11 @@ void TextRecognitionService::work()
                 ++m_liveEngines;
         }
         ++m_started;
+        QElapsedTimer clock;
+        clock.start();
         QString text = engine ? engine->recognize(job.data, m_cancel) : QString();
+        qCDebug(lcTile) << "Text recognition of a" << job.data.size() << "byte image took" << clock.elapsed()
+                        << "ms and found" << text.size() << "characters";
         job.data = QByteArray();
         QMetaObject::invokeMethod(
             this, [this, key = job.key, text = std::move(text)] { deliver(key, text); }, Qt::QueuedConnection);
