@@ -87,6 +87,15 @@ QString collapsed(const QString &text)
     return text.simplified();
 }
 
+// The words of a text in alphabetical order: the reading order puts a sidebar's names between
+// the lines beside them, which says nothing about how well the characters were read.
+QString sortedWords(const QString &text)
+{
+    QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words.sort();
+    return words.join(QLatin1Char(' '));
+}
+
 int editDistance(const QString &a, const QString &b)
 {
     std::vector<int> previous(b.size() + 1), current(b.size() + 1);
@@ -137,11 +146,12 @@ void resetPeakResident()
 }
 
 // Window chrome, a sidebar of names and an editor full of text, as a screen shows them.
-QImage screenshot(QString *truth)
+QImage screenshot(QString *truth, int pixelRatio = 1)
 {
-    QImage image(1920, 1080, QImage::Format_RGB32);
+    QImage image(1920 * pixelRatio, 1080 * pixelRatio, QImage::Format_RGB32);
     image.fill(QColor(0xf6, 0xf6, 0xf4));
     QPainter painter(&image);
+    painter.scale(pixelRatio, pixelRatio);
     QStringList all;
     QFont ui(QStringLiteral("DejaVu Sans"));
     ui.setPixelSize(14);
@@ -319,13 +329,19 @@ void measureScreenshot(const QString &tessdata, const QString &languages, const 
     engine->recognize(png(textImage({QStringLiteral("warm up")}, QFont(), QSize(400, 80), Qt::black, Qt::white)),
                       never);
     const QByteArray data = png(shot);
+    malloc_trim(0);
+    const long before = statusKilobytes("VmRSS:");
+    resetPeakResident();
     QElapsedTimer wall;
     wall.start();
     const double cpu = threadSeconds();
     const QString text = engine->recognize(data, never);
-    std::printf("%s: %.2f s CPU on one core (target <= 2.5 s), %.2f s wall; accuracy %.1f %% of %lld characters\n",
-                name, threadSeconds() - cpu, wall.nsecsElapsed() / 1e9, accuracy(truth, text) * 100,
-                qlonglong(collapsed(truth).size()));
+    const double seconds = threadSeconds() - cpu;
+    std::printf("%s: %.2f s CPU on one core, %.2f s wall, %+ld MB resident at the peak over the loaded engine; "
+                "accuracy %.1f %% of %lld characters (%.1f %% with the words in any order)\n",
+                name, seconds, wall.nsecsElapsed() / 1e9, (statusKilobytes("VmHWM:") - before) / 1024,
+                accuracy(truth, text) * 100, qlonglong(collapsed(truth).size()),
+                accuracy(sortedWords(truth), sortedWords(text)) * 100);
 }
 
 void waitForEnginesFreed(const TextRecognitionService &service, double idleSeconds)
@@ -433,10 +449,14 @@ int main(int argc, char **argv)
     if (sections.contains(QStringLiteral("accuracy")))
         measureAccuracy(tessdata, languages);
     if (sections.contains(QStringLiteral("screenshot"))) {
-        std::printf("\n1920 x 1080 screenshots\n");
+        std::printf("\n1920 x 1080 screenshots (target <= 2.5 s on one core)\n");
         measureScreenshot(tessdata, languages, "document window, light", document, documentText);
         measureScreenshot(tessdata, languages, "document window, dark", dark, documentText);
         measureScreenshot(tessdata, languages, "terminal, dark", console, terminalText);
+        std::printf("3840 x 2160, the document window at twice the pixel density\n");
+        QString sharpText;
+        const QImage sharp = screenshot(&sharpText, 2);
+        measureScreenshot(tessdata, languages, "document window, light", sharp, sharpText);
     }
     if (sections.contains(QStringLiteral("memory")))
         measureMemory(png(document), png(dark), idleSeconds);

@@ -307,7 +307,7 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::newRow("photograph") << photoPng();
         QTest::newRow("blank page") << png(paper(QSize(300, 200)));
-        QTest::newRow("unreadable bytes") << QByteArray("\x89PNG\r\n\x1a\n not really an image", 32);
+        QTest::newRow("unreadable bytes") << QByteArrayLiteral("\x89PNG\r\n\x1a\n not really an image");
         QTest::newRow("no bytes") << QByteArray();
     }
     void nothingUsableGivesEmptyText()
