@@ -1,0 +1,200 @@
+// The installed application under Xvfb + openbox with a private HOME: a screenshot of a terminal
+// copied from another program becomes an image tile whose text is recognised in the background,
+// as the application's own log of each recognition tells (its length only, never its text). The
+// board with the tile is saved in <build>/tests/screenshots/ for a person to look at.
+#include "support/TestEnvironment.h"
+#include "support/X11Session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+const QString terminalText = QStringLiteral("Invoice 4711 paid in March\nMeeting at noon in room 12");
+
+QString userHomeDirectory()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? QString::fromLocal8Bit(entry->pw_dir) : QDir::homePath();
+}
+
+QString firstWindowOf(qint64 pid)
+{
+    QString window;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QByteArray found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--pid"), QString::number(pid)})
+                                         .out.trimmed();
+            window = QString::fromUtf8(found.split('\n').first());
+            return !window.isEmpty();
+        },
+        15000);
+    return window;
+}
+
+} // namespace
+
+class TextRecognitionEndToEnd : public QObject {
+    Q_OBJECT
+
+public:
+    TextRecognitionEndToEnd(IsolatedHome &home, X11Session &session) : m_home(home), m_session(session) {}
+
+private:
+    IsolatedHome &m_home;
+    X11Session &m_session;
+    std::unique_ptr<QTemporaryDir> m_prefix;
+    QString m_binary;
+    QProcess *m_app = nullptr;
+    QByteArray m_log;
+    QString m_screenshots;
+    QByteArray m_terminalPng;
+
+    int boardTileCount() const
+    {
+        QFile file(m_home.dataHome() + QStringLiteral("/Tesserine/board.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray().size();
+    }
+    // The lengths of the texts the application logged as recognised so far.
+    QList<int> recognizedLengths()
+    {
+        m_log += m_app->readAllStandardError();
+        QList<int> lengths;
+        static const QRegularExpression found(QStringLiteral("Text recognition of a \\d+ byte image took \\d+ ms "
+                                                             "and found (\\d+) characters"));
+        for (auto it = found.globalMatch(QString::fromUtf8(m_log)); it.hasNext();)
+            lengths.append(it.next().captured(1).toInt());
+        return lengths;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("QT_QPA_PLATFORM");
+        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
+        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
+        m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
+        QVERIFY(QDir().mkpath(m_screenshots));
+        const QString runtime = m_home.path() + QStringLiteral("/run");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        const QString applications = userHomeDirectory() + QStringLiteral("/.local");
+        QVERIFY(QDir().mkpath(applications));
+        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-ocr-XXXXXX"));
+        QVERIFY(m_prefix->isValid());
+        const ToolResult install = runTool(QStringLiteral("cmake"),
+                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
+                                            QStringLiteral("--prefix"), m_prefix->path()},
+                                           {}, 60000);
+        QVERIFY2(install.ok(), install.err.constData());
+        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+
+        m_app = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tesserine.tile.debug=true"));
+        m_app->setProcessEnvironment(environment);
+        m_app->start(m_binary, {});
+        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(!firstWindowOf(m_app->processId()).isEmpty());
+        QVERIFY(boardTileCount() <= 0);
+
+        // The terminal is the application in front when the copy is made.
+        QString script = terminalText;
+        script.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        QProcess *xterm = m_session.startBackground(
+            QStringLiteral("xterm"),
+            {QStringLiteral("-geometry"), QStringLiteral("48x4+0+0"), QStringLiteral("-fa"),
+             QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("12"), QStringLiteral("-e"),
+             QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("printf '%1'; sleep 300").arg(script)});
+        QVERIFY(xterm);
+        const QString terminal = firstWindowOf(xterm->processId());
+        QVERIFY(!terminal.isEmpty());
+        QTest::qWait(800);
+        const ToolResult shot = runTool(QStringLiteral("import"),
+                                        {QStringLiteral("-window"), terminal, QStringLiteral("png:-")}, {}, 10000);
+        QVERIFY2(shot.ok(), shot.err.constData());
+        m_terminalPng = shot.out;
+        QVERIFY(!QImage::fromData(m_terminalPng).isNull());
+        QFile saved(m_screenshots + QStringLiteral("/text_recognition_terminal.png"));
+        QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(m_terminalPng) == m_terminalPng.size());
+    }
+
+    void aCopiedScreenshotIsReadInTheBackground()
+    {
+        QProcess *owner = m_session.offerWithXclip(m_terminalPng, QStringLiteral("image/png"));
+        QVERIFY(owner);
+        QVERIFY(QTest::qWaitFor([&] { return boardTileCount() == 1; }, 8000));
+        m_session.stopBackground(owner);
+        QVERIFY2(QTest::qWaitFor([&] { return !recognizedLengths().isEmpty(); }, 60000), m_log.constData());
+        // The terminal's two lines, give or take a character Tesseract reads differently.
+        const int length = recognizedLengths().constFirst();
+        qInfo("recognised %d characters of %d", length, int(terminalText.size()));
+        QVERIFY2(std::abs(length - int(terminalText.size())) <= 4, qPrintable(QString::number(length)));
+
+        QCOMPARE(runTool(m_binary, {}, {}, 15000).exitCode, 0);
+        QTest::qWait(1000);
+        const QString path = m_screenshots + QStringLiteral("/text_recognition_board.png");
+        QVERIFY(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
+                    .ok());
+        qInfo("screenshot %s", qPrintable(path));
+        // Showing the board makes no second recognition of the same tile.
+        QCOMPARE(recognizedLengths().size(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app && m_app->state() == QProcess::Running) {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+            if (!m_app->waitForFinished(10000)) {
+                m_app->kill();
+                m_app->waitForFinished(5000);
+            }
+        }
+        m_prefix.reset();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    IsolatedHome home;
+    X11Session session;
+    if (!session.isRunning()) {
+        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    // A session bus of this test's own, for the single-instance service.
+    const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
+                                   {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                    QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
+                                   {}, 10000);
+    const QList<QByteArray> busLines = bus.out.trimmed().split('\n');
+    if (busLines.size() >= 2)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].trimmed());
+    TextRecognitionEndToEnd test(home, session);
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int result = QTest::qExec(&test, argc, argv);
+    if (busLines.size() >= 2)
+        runTool(QStringLiteral("kill"), {QString::fromUtf8(busLines[1].trimmed())});
+    return result;
+}
+
+#include "e2e_text_recognition.moc"
