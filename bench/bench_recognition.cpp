@@ -87,15 +87,6 @@ QString collapsed(const QString &text)
     return text.simplified();
 }
 
-// The words of a text in alphabetical order: the reading order puts a sidebar's names between
-// the lines beside them, which says nothing about how well the characters were read.
-QString sortedWords(const QString &text)
-{
-    QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    words.sort();
-    return words.join(QLatin1Char(' '));
-}
-
 int editDistance(const QString &a, const QString &b)
 {
     std::vector<int> previous(b.size() + 1), current(b.size() + 1);
@@ -338,10 +329,9 @@ void measureScreenshot(const QString &tessdata, const QString &languages, const 
     const QString text = engine->recognize(data, never);
     const double seconds = threadSeconds() - cpu;
     std::printf("%s: %.2f s CPU on one core, %.2f s wall, %+ld MB resident at the peak over the loaded engine; "
-                "accuracy %.1f %% of %lld characters (%.1f %% with the words in any order)\n",
+                "accuracy %.1f %% of %lld characters\n",
                 name, seconds, wall.nsecsElapsed() / 1e9, (statusKilobytes("VmHWM:") - before) / 1024,
-                accuracy(truth, text) * 100, qlonglong(collapsed(truth).size()),
-                accuracy(sortedWords(truth), sortedWords(text)) * 100);
+                accuracy(truth, text) * 100, qlonglong(collapsed(truth).size()));
 }
 
 void waitForEnginesFreed(const TextRecognitionService &service, double idleSeconds)

@@ -264,8 +264,11 @@ private slots:
         QCOMPARE(prepared.size(), QSize(80, 40));
         QCOMPARE(prepared.pixelColor(40, 20), QColor(250, 240, 200));
 
-        QCOMPARE(recognitionScale(QSize(1000, 1000)), 2);
-        QCOMPARE(recognitionScale(QSize(1920, 1080)), 1);
+        QCOMPARE(recognitionScale(QSize(1000, 1000)), 2.0);
+        QCOMPARE(recognitionScale(QSize(1920, 1080)), 1.0);
+        QCOMPARE(recognitionScale(QSize(3840, 2160)), 1.0);
+        QCOMPARE(recognitionImage(paper(QSize(7680, 4320)), recognitionScale(QSize(7680, 4320))).size(),
+                 QSize(3840, 2160));
     }
 
     void twoLinesComeUpperFirst()

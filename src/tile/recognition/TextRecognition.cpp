@@ -79,7 +79,7 @@ bool cancelled(void *flag, int)
 
 class TesseractRecognizer final : public TextRecognizer {
 public:
-    TesseractRecognizer(QString tessdataDir, QString languages, std::optional<int> scale)
+    TesseractRecognizer(QString tessdataDir, QString languages, std::optional<double> scale)
         : m_tessdataDir(std::move(tessdataDir)), m_languages(std::move(languages)), m_scale(scale)
     {
         static const QSet<QString> rightToLeft = {QStringLiteral("ara"), QStringLiteral("div"), QStringLiteral("fas"),
@@ -122,15 +122,15 @@ private:
         QImage decoded = QImage::fromData(imageData);
         if (decoded.isNull() || !ensureEngine())
             return std::nullopt;
-        const int scale = m_scale.value_or(recognitionScale(decoded.size()));
+        const double scale = m_scale.value_or(recognitionScale(decoded.size()));
         const QImage image = recognitionImage(decoded, scale);
         decoded = QImage();
         if (image.isNull())
             return std::nullopt;
         const int bytesPerPixel = image.format() == QImage::Format_Grayscale8 ? 1 : 3;
         m_api->SetImage(image.constBits(), image.width(), image.height(), bytesPerPixel, int(image.bytesPerLine()));
-        // Screens are about 96 dots per inch; the enlargement raises that with the text.
-        m_api->SetSourceResolution(96 * scale);
+        // Screens are about 96 dots per inch, scaled with the image; below 70 Tesseract distrusts it.
+        m_api->SetSourceResolution(std::max(70, int(std::lround(96 * scale))));
         return image.size();
     }
 
@@ -190,7 +190,7 @@ private:
 
     QString m_tessdataDir;
     QString m_languages;
-    std::optional<int> m_scale;
+    std::optional<double> m_scale;
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     bool m_rightToLeft = false;
     bool m_failed = false;
@@ -278,12 +278,17 @@ QString recognitionLanguages(const QString &tessdataDir, const QStringList &uiLa
     return codes.join(QLatin1Char('+'));
 }
 
-int recognitionScale(QSize size)
+double recognitionScale(QSize size)
 {
-    return qint64(size.width()) * size.height() <= smallImagePixels ? 2 : 1;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels <= smallImagePixels)
+        return 2;
+    if (pixels <= largeImagePixels)
+        return 1;
+    return std::sqrt(double(largeImagePixels) / double(pixels));
 }
 
-QImage recognitionImage(const QImage &decoded, int scale)
+QImage recognitionImage(const QImage &decoded, double scale)
 {
     if (decoded.isNull())
         return {};
@@ -298,13 +303,16 @@ QImage recognitionImage(const QImage &decoded, int scale)
     // time inverted, which takes half as long again as reading the inverted image once.
     if (hasDarkBackground(flat))
         flat.invertPixels();
-    if (scale > 1)
-        flat = flat.scaled(flat.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scale != 1) {
+        const QSize size(std::max(1, int(std::lround(flat.width() * scale))),
+                         std::max(1, int(std::lround(flat.height() * scale))));
+        flat = flat.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return flat.convertToFormat(flat.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
 }
 
 std::unique_ptr<TextRecognizer> makeTesseractRecognizer(const QString &tessdataDir, const QString &languages,
-                                                        std::optional<int> scale)
+                                                        std::optional<double> scale)
 {
     return std::make_unique<TesseractRecognizer>(tessdataDir, languages, scale);
 }

@@ -46,14 +46,15 @@ QString tesseractLanguageCode(const QLocale &locale);
 QString recognitionLanguages(const QString &tessdataDir, const QStringList &uiLanguages);
 
 // Screen text is small, and Tesseract misreads text of 9 or 10 pixels: images of up to this many
-// pixels are enlarged twice before recognition. Larger ones, screenshots of whole screens, are
-// not, as that doubles the time.
+// pixels are enlarged twice before recognition. Whole screens are not, as that doubles the time.
 inline constexpr qint64 smallImagePixels = 1000 * 1000;
-int recognitionScale(QSize size);
+// Time and memory grow with the pixels; larger images than a 4K screen are reduced to its size.
+inline constexpr qint64 largeImagePixels = 3840 * 2160;
+double recognitionScale(QSize size);
 // The decoded image as Tesseract gets it: transparency flattened onto white, light text on a dark
-// background turned dark on light, enlarged by scale, 8-bit grey when the image has no colour and
+// background turned dark on light, scaled by scale, 8-bit grey when the image has no colour and
 // RGB otherwise.
-QImage recognitionImage(const QImage &decoded, int scale);
+QImage recognitionImage(const QImage &decoded, double scale);
 
 // One recognition engine with its language models loaded. Not thread-safe: one per worker.
 class TextRecognizer {
@@ -69,7 +70,7 @@ std::unique_ptr<TextRecognizer> makeTesseractRecognizer();
 // An engine for the given data and languages; scale, when given, replaces recognitionScale (for
 // measuring what the enlargement brings).
 std::unique_ptr<TextRecognizer> makeTesseractRecognizer(const QString &tessdataDir, const QString &languages,
-                                                        std::optional<int> scale = std::nullopt);
+                                                        std::optional<double> scale = std::nullopt);
 
 // The recognised text of image data with a fresh engine, "" on every failure. Takes seconds for
 // a screenshot: never call it on the GUI thread.
