@@ -2,8 +2,7 @@
 // copied from another program becomes an image tile whose text is recognised in the background,
 // as the application's own log of each recognition tells (its length only, never its text). The
 // board with the tile is saved in <build>/tests/screenshots/ for a person to look at.
-#include "support/TestEnvironment.h"
-#include "support/X11Session.h"
+#include "support/EndToEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +15,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace tesserine;
 using namespace tesserine::test;
@@ -25,12 +22,6 @@ using namespace tesserine::test;
 namespace {
 
 const QString terminalText = QStringLiteral("Invoice 4711 paid in March\nMeeting at noon in room 12");
-
-QString userHomeDirectory()
-{
-    const passwd *entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? QString::fromLocal8Bit(entry->pw_dir) : QDir::homePath();
-}
 
 QString firstWindowOf(qint64 pid)
 {
@@ -53,7 +44,9 @@ class TextRecognitionEndToEnd : public QObject {
     Q_OBJECT
 
 public:
-    TextRecognitionEndToEnd(IsolatedHome &home, X11Session &session) : m_home(home), m_session(session) {}
+    explicit TextRecognitionEndToEnd(EndToEnd &environment)
+        : m_home(environment.home()), m_session(environment.session())
+    {}
 
 private:
     IsolatedHome &m_home;
@@ -88,22 +81,16 @@ private slots:
     void initTestCase()
     {
         qunsetenv("QT_QPA_PLATFORM");
-        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
-        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
+        keepExitStatusUnderLeakSanitizer();
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
-        const QString runtime = m_home.path() + QStringLiteral("/run");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-        const QString applications = userHomeDirectory() + QStringLiteral("/.local");
+        QVERIFY(usePrivateRuntimeDirectory(m_home));
+        // The location check wants an applications folder of the account.
+        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
         QVERIFY(QDir().mkpath(applications));
         m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-ocr-XXXXXX"));
         QVERIFY(m_prefix->isValid());
-        const ToolResult install = runTool(QStringLiteral("cmake"),
-                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
-                                            QStringLiteral("--prefix"), m_prefix->path()},
-                                           {}, 60000);
+        const ToolResult install = installApplication(m_prefix->path());
         QVERIFY2(install.ok(), install.err.constData());
         m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
 
@@ -172,29 +159,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    IsolatedHome home;
-    X11Session session;
-    if (!session.isRunning()) {
-        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    // A session bus of this test's own, for the single-instance service.
-    const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
-                                   {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                    QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
-                                   {}, 10000);
-    const QList<QByteArray> busLines = bus.out.trimmed().split('\n');
-    if (busLines.size() >= 2)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].trimmed());
-    TextRecognitionEndToEnd test(home, session);
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int result = QTest::qExec(&test, argc, argv);
-    if (busLines.size() >= 2)
-        runTool(QStringLiteral("kill"), {QString::fromUtf8(busLines[1].trimmed())});
-    return result;
-}
+// A session bus of this test's own, for the single-instance service.
+TESSERINE_E2E_MAIN(TextRecognitionEndToEnd, QCoreApplication, {.sessionBus = true})
 
 #include "e2e_text_recognition.moc"

@@ -1,6 +1,7 @@
 #include "tile/recognition/TextRecognition.h"
 
-#include <QBuffer>
+#include "support/Images.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace tesserine;
+using tesserine::test::encodedImage;
 
 Q_DECLARE_METATYPE(QList<tesserine::RecognizedLine>)
 
@@ -23,15 +25,6 @@ QRectF box(double left, double middle, double width = 0.2, double height = 0.04)
 RecognizedLine line(const QString &text, double left, double middle, double confidence = 0.9)
 {
     return RecognizedLine{box(left, middle), confidence, text};
-}
-
-QByteArray png(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QImage paper(QSize size, QColor color = Qt::white)
@@ -58,7 +51,7 @@ QByteArray textPng(QSize size, const QList<std::pair<QPoint, QString>> &texts, i
     for (const auto &[at, text] : texts)
         painter.drawText(at, text);
     painter.end();
-    return png(image);
+    return encodedImage(image);
 }
 
 // Something like a photograph: soft colour gradients under blotches and grain.
@@ -98,7 +91,7 @@ QByteArray photoPng()
                           std::clamp(qBlue(c) + grain, 0, 255));
         }
     }
-    return png(image);
+    return encodedImage(image);
 }
 
 void touch(const QString &path)
@@ -309,7 +302,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::newRow("photograph") << photoPng();
-        QTest::newRow("blank page") << png(paper(QSize(300, 200)));
+        QTest::newRow("blank page") << encodedImage(paper(QSize(300, 200)));
         QTest::newRow("unreadable bytes") << QByteArrayLiteral("\x89PNG\r\n\x1a\n not really an image");
         QTest::newRow("no bytes") << QByteArray();
     }

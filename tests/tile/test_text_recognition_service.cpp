@@ -4,9 +4,11 @@
 #include "tile/recognition/TextRecognitionService.h"
 
 #include "support/FakeBoard.h"
+#include "support/Images.h"
+#include "support/LogCapture.h"
 
-#include <QBuffer>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -71,13 +73,7 @@ private:
 
 QByteArray pngOf(QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::filledPng(size, Qt::white);
 }
 
 struct Pool {
@@ -212,6 +208,23 @@ private slots:
         pool.service.reset();
         QCOMPARE(pool.bench->running, 0);
         QCOMPARE(pool.bench->started, 2);
+    }
+
+    // Each recognition is logged for developers with its time and length, never with its text.
+    void theLogNamesNoRecognisedText()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tesserine.tile.debug=true"));
+        const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        test::LogCapture log;
+        Pool pool;
+        pool.bench->release();
+        const QByteArray png = pngOf(QSize(10, 10));
+        pool.bench->answers.insert(png, QStringLiteral("Password: hunter2"));
+        QSignalSpy spy(pool.service.get(), &TextRecognitionService::recognized);
+        pool.service->request(QUuid::createUuid(), png);
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(log.texts(QtDebugMsg, QStringLiteral("tesserine.tile")).size(), 1);
+        QVERIFY(!log.anyContains(QStringLiteral("hunter2")));
     }
 
     void appearingStartsRecognitionOfImagesOnly_data()
