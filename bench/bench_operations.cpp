@@ -38,7 +38,7 @@ struct FullBoard {
     FullBoard()
     {
         preferences.setTileLimit(48);
-        defaults.setString(archiveCornerKey, QStringLiteral("bottomRight"));
+        defaults.write(DefaultsKeys::archiveCorner, QStringLiteral("bottomRight"));
         BoardEnvironment env;
         env.workspace = &workspace;
         env.defaults = &defaults;

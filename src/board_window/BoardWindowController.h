@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserDefaultsKeys.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -24,7 +26,7 @@ class BoardWindowController : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString frameDefaultsKey = QStringLiteral("TesserineWindowFrame");
+    static inline const QString &frameDefaultsKey = DefaultsKeys::windowFrame.name;
     static constexpr double fadeDuration = 0.32;
     static constexpr double hideAfterCopyDelay = 0.5;
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/UserDefaultsKeys.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <type_traits>
 
 namespace tesserine {
 
@@ -40,9 +43,41 @@ public:
     void setString(const QString &key, const QString &v) { setValue(key, QVariant(v)); }
     void setDate(const QString &key, const QDateTime &v) { setValue(key, QVariant(v)); }
 
+    // Typed access through the keys of UserDefaultsKeys.h. stored: the value only when it has the
+    // key's type; read: that, or else the key's fallback; write: always in the key's type.
+    template <typename T>
+    std::optional<T> stored(const OptionalDefaultsKey<T> &key) const;
+    template <typename T>
+    T read(const DefaultsKey<T> &key) const
+    {
+        return stored(key).value_or(key.fallback);
+    }
+    template <typename T>
+    void write(const OptionalDefaultsKey<T> &key, const std::type_identity_t<T> &v)
+    {
+        setValue(key.name, QVariant::fromValue(v));
+    }
+
     // The form a store keeps a value in: every integer type becomes qint64, float becomes double,
     // a date becomes UTC. None for types a store cannot keep (and for invalid dates).
     static std::optional<QVariant> storableValue(const QVariant &value);
 };
+
+template <typename T>
+std::optional<T> UserDefaults::stored(const OptionalDefaultsKey<T> &key) const
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return boolValue(key.name);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return integerValue(key.name);
+    else if constexpr (std::is_same_v<T, double>)
+        return doubleValue(key.name);
+    else if constexpr (std::is_same_v<T, QString>)
+        return stringValue(key.name);
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return dateValue(key.name);
+    else
+        static_assert(!sizeof(T), "the user defaults keep Booleans, integers, doubles, strings and dates");
+}
 
 } // namespace tesserine

@@ -130,7 +130,8 @@ bool copyTileToPasteboard(BoardModel &model, const QUuid &id)
     noteOwnPasteboardWrite(model);
 
     if (UserDefaults *defaults = model.environment().defaults)
-        defaults->setInteger(significantActionCountKey, defaults->integerForKey(significantActionCountKey) + 1);
+        defaults->write(DefaultsKeys::significantActionCount,
+                        defaults->integerForKey(DefaultsKeys::significantActionCount.name) + 1);
 
     // A copy, so a hook that replaces itself while running stays alive until it returns.
     if (const std::function<void()> hook = promptHook())

@@ -11,9 +11,6 @@ namespace tesserine {
 
 class BoardModel;
 
-// The user-defaults key counting copies back since installation.
-inline const QString significantActionCountKey = QStringLiteral("TesserineSignificantActionCount");
-
 // Puts the content of the board tile with that id on the pasteboard and records the change count,
 // so the watcher does not capture the write. Ids found only in the archive, or nowhere, do
 // nothing at all. Returns whether a tile was copied. The tile itself is not changed.

@@ -244,7 +244,7 @@ void placeArchiveAtDefaultCorner(BoardModel &model)
         return;
     UserDefaults *defaults = model.environment().defaults;
     const QString bottomRight = QStringLiteral("bottomRight");
-    const bool placedBefore = defaults && defaults->stringValue(archiveCornerKey) == bottomRight;
+    const bool placedBefore = defaults && defaults->stored(DefaultsKeys::archiveCorner) == bottomRight;
     if (placedBefore && model.archiveCenterX() && model.archiveCenterY())
         return;
 
@@ -254,7 +254,7 @@ void placeArchiveAtDefaultCorner(BoardModel &model)
     if (model.archiveZRank() == 0)
         model.setArchiveZRank(model.takeZRank());
     if (defaults)
-        defaults->setString(archiveCornerKey, bottomRight);
+        defaults->write(DefaultsKeys::archiveCorner, bottomRight);
     saveBoard(model);
 }
 

@@ -55,6 +55,4 @@ QPointF clampArchiveCenter(const BoardModel &model, QPointF center, QSizeF board
 // remembers it); saves when it does.
 void placeArchiveAtDefaultCorner(BoardModel &model);
 
-inline const QString archiveCornerKey = QStringLiteral("TesserineArchiveCorner");
-
 } // namespace tesserine

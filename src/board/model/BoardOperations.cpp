@@ -35,7 +35,7 @@ Date now(const BoardModel &model)
 qint64 currentTileLimit(const BoardModel &model)
 {
     const BoardPreferences *preferences = model.environment().preferences;
-    return preferences ? preferences->tileLimit() : defaultTileLimit;
+    return preferences ? preferences->tileLimit() : DefaultsKeys::tileLimit.fallback;
 }
 
 // The data file a content needs: its extension, or none for plain text and files.

@@ -40,11 +40,11 @@ qint64 snapTileLimit(qint64 value)
 BoardPreferences::BoardPreferences(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
     // A value of the wrong type counts as absent.
-    m_acceptsHugeCopies = defaults.boolValue(BoardPreferenceKey::acceptsHugeCopies).value_or(false);
-    m_hidesAfterCopy = defaults.boolValue(BoardPreferenceKey::hidesAfterCopy).value_or(false);
-    m_copiesPlainText = defaults.boolValue(BoardPreferenceKey::copiesPlainText).value_or(false);
+    m_acceptsHugeCopies = defaults.read(DefaultsKeys::acceptsHugeCopies);
+    m_hidesAfterCopy = defaults.read(DefaultsKeys::hidesAfterCopy);
+    m_copiesPlainText = defaults.read(DefaultsKeys::copiesPlainText);
 
-    const std::optional<QString> size = defaults.stringValue(BoardPreferenceKey::tileSize);
+    const QString size = defaults.read(DefaultsKeys::tileSize);
     if (size == QLatin1String("small"))
         m_tileSize = TileSize::small;
     else if (size == QLatin1String("large"))
@@ -52,11 +52,11 @@ BoardPreferences::BoardPreferences(UserDefaults &defaults, QObject *parent) : QO
     else
         m_tileSize = TileSize::medium;
 
-    const std::optional<qint64> stored = defaults.integerValue(BoardPreferenceKey::tileLimit);
-    m_tileLimit = snapTileLimit(stored.value_or(defaultTileLimit));
+    const std::optional<qint64> stored = defaults.stored(DefaultsKeys::tileLimit);
+    m_tileLimit = snapTileLimit(stored.value_or(DefaultsKeys::tileLimit.fallback));
     // The defaults always hold an allowed limit, so a hand-written 20 becomes 18 here.
     if (!stored || *stored != m_tileLimit)
-        defaults.setInteger(BoardPreferenceKey::tileLimit, m_tileLimit);
+        defaults.write(DefaultsKeys::tileLimit, m_tileLimit);
 }
 
 BoardPreferences &BoardPreferences::shared()
@@ -79,7 +79,7 @@ void BoardPreferences::setAcceptsHugeCopies(bool accepts)
     if (accepts == m_acceptsHugeCopies)
         return;
     m_acceptsHugeCopies = accepts;
-    m_defaults.setBool(BoardPreferenceKey::acceptsHugeCopies, accepts);
+    m_defaults.write(DefaultsKeys::acceptsHugeCopies, accepts);
     emit acceptsHugeCopiesChanged();
 }
 
@@ -88,7 +88,7 @@ void BoardPreferences::setHidesAfterCopy(bool hides)
     if (hides == m_hidesAfterCopy)
         return;
     m_hidesAfterCopy = hides;
-    m_defaults.setBool(BoardPreferenceKey::hidesAfterCopy, hides);
+    m_defaults.write(DefaultsKeys::hidesAfterCopy, hides);
     emit hidesAfterCopyChanged();
 }
 
@@ -97,7 +97,7 @@ void BoardPreferences::setCopiesPlainText(bool copies)
     if (copies == m_copiesPlainText)
         return;
     m_copiesPlainText = copies;
-    m_defaults.setBool(BoardPreferenceKey::copiesPlainText, copies);
+    m_defaults.write(DefaultsKeys::copiesPlainText, copies);
     emit copiesPlainTextChanged();
 }
 
@@ -106,7 +106,7 @@ void BoardPreferences::setTileSize(TileSize size)
     if (size == m_tileSize)
         return;
     m_tileSize = size;
-    m_defaults.setString(BoardPreferenceKey::tileSize, tileSizeRawValue(size));
+    m_defaults.write(DefaultsKeys::tileSize, tileSizeRawValue(size));
     emit tileSizeChanged();
 }
 
@@ -122,7 +122,7 @@ void BoardPreferences::setTileLimit(qint64 value)
     if (snapped == m_tileLimit)
         return;
     m_tileLimit = snapped;
-    m_defaults.setInteger(BoardPreferenceKey::tileLimit, snapped);
+    m_defaults.write(DefaultsKeys::tileLimit, snapped);
     emit tileLimitChanged(snapped);
 }
 

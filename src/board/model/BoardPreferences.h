@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/model/Tile.h"
+#include "platform/UserDefaultsKeys.h"
 
 #include <QList>
 #include <QObject>
@@ -11,23 +12,14 @@ namespace tesserine {
 
 class UserDefaults;
 
-namespace BoardPreferenceKey {
-inline const QString acceptsHugeCopies = QStringLiteral("TesserineAcceptsHugeCopies");
-inline const QString hidesAfterCopy = QStringLiteral("TesserineHidesAfterCopy");
-inline const QString copiesPlainText = QStringLiteral("TesserineCopiesPlainText");
-inline const QString tileSize = QStringLiteral("TesserineTileSize");
-inline const QString tileLimit = QStringLiteral("TesserineTileLimit");
-} // namespace BoardPreferenceKey
-
-inline constexpr qint64 defaultTileLimit = 18;
-
 // The tile limits the user can choose, in the order the settings offer them.
 const QList<qint64> &tileLimitChoices();
 // The nearest allowed limit; on a tie the smaller one.
 qint64 snapTileLimit(qint64 value);
 
 // The five user settings that shape capture and the board. Each property is read from the user
-// defaults at construction and written back to them as soon as it changes. One shared instance
+// defaults at construction (keys and fallbacks in platform/UserDefaultsKeys.h) and written back to
+// them as soon as it changes. One shared instance
 // serves the whole process (shared()); further instances exist only in tests.
 class BoardPreferences : public QObject {
     Q_OBJECT
@@ -84,7 +76,7 @@ private:
     bool m_hidesAfterCopy = false;
     bool m_copiesPlainText = false;
     TileSize m_tileSize = TileSize::medium;
-    qint64 m_tileLimit = defaultTileLimit;
+    qint64 m_tileLimit = 0;
 };
 
 } // namespace tesserine

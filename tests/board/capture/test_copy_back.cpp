@@ -22,6 +22,8 @@ using namespace tesserine;
 
 namespace {
 
+const QString significantActionCountKey = QStringLiteral("TesserineSignificantActionCount");
+
 struct Board : test::FakeBoard {
     Board()
     {

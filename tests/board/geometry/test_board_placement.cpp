@@ -14,6 +14,7 @@ using namespace tesserine;
 namespace {
 
 const QSizeF standardBoard(1440, 900);
+const QString archiveCornerKey = QStringLiteral("TesserineArchiveCorner");
 
 // A model on a board of known size with its own defaults, preferences and board folder.
 struct Board : test::FakeServices {
@@ -21,7 +22,7 @@ struct Board : test::FakeServices {
 
     explicit Board(TileSize preset = TileSize::medium, QSizeF size = standardBoard, qint64 tileLimit = 18)
         : FakeServices(
-              {{BoardPreferenceKey::tileSize, tileSizeRawValue(preset)}, {BoardPreferenceKey::tileLimit, tileLimit}})
+              {{DefaultsKeys::tileSize.name, tileSizeRawValue(preset)}, {DefaultsKeys::tileLimit.name, tileLimit}})
     {
         model = std::make_unique<BoardModel>(environment());
         model->setBoardSize(size);

@@ -13,7 +13,14 @@ using tesserine::test::IsolatedHome;
 
 namespace {
 
-namespace Key = BoardPreferenceKey;
+// Spelt out, not taken from the registry: the stored keys are what earlier versions wrote.
+namespace Key {
+const QString acceptsHugeCopies = QStringLiteral("TesserineAcceptsHugeCopies");
+const QString hidesAfterCopy = QStringLiteral("TesserineHidesAfterCopy");
+const QString copiesPlainText = QStringLiteral("TesserineCopiesPlainText");
+const QString tileSize = QStringLiteral("TesserineTileSize");
+const QString tileLimit = QStringLiteral("TesserineTileLimit");
+} // namespace Key
 
 const QStringList allKeys{Key::acceptsHugeCopies, Key::hidesAfterCopy, Key::copiesPlainText, Key::tileSize,
                           Key::tileLimit};
