@@ -3,9 +3,9 @@
 //   (a) 48 unpinned + 6 pinned + 60 archived small text tiles
 //   (b) the same with ten of the unpinned tiles holding 5 MB of text each
 #include "board/model/BoardModel.h"
-#include "board/storage/AtomicFile.h"
 #include "board/storage/BoardStorage.h"
-#include "board/storage/ParallelJobs.h"
+#include "platform/AtomicFile.h"
+#include "platform/ParallelJobs.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

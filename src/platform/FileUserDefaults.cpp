@@ -1,5 +1,6 @@
 #include "platform/FileUserDefaults.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PlatformLogging.h"
 
 #include <QDateTime>
@@ -12,11 +13,10 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tesserine {
 
@@ -112,31 +112,17 @@ std::optional<QVariant> decodeValue(const QJsonValue &json)
     return std::nullopt;
 }
 
-bool writeAll(int fd, const QByteArray &data)
+// Missing folders are made private, and the store's own folder is made private even when it
+// already existed with laxer rights.
+bool ensurePrivateDirectory(const QString &directory)
 {
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-bool syncDirectory(const QByteArray &directory)
-{
-    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (!makePrivateDirectory(directory))
         return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const QByteArray native = QFile::encodeName(directory);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    return (st.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
 }
 
 } // namespace
@@ -269,6 +255,7 @@ void FileUserDefaults::setAside(const QByteArray &bytes)
     // The file could not be moved; keep a copy of what could be read, and never overwrite the
     // original unless that copy exists.
     if (!bytes.isEmpty() && writeFileAtomically(target, bytes)) {
+        qCWarning(lcUserDefaults) << "cannot move unreadable user defaults" << path << "; kept a copy as" << target;
         m_setAsidePath = target;
         return;
     }
@@ -282,58 +269,6 @@ void FileUserDefaults::save()
         return;
     if (!ensurePrivateDirectory(m_directory) || !writeFileAtomically(filePath(), encodeDocument(m_document)))
         qCWarning(lcUserDefaults) << "cannot write user defaults to" << filePath() << ":" << std::strerror(errno);
-}
-
-bool FileUserDefaults::ensurePrivateDirectory(const QString &directory)
-{
-    const QString clean = QDir::cleanPath(directory);
-    const QByteArray native = QFile::encodeName(clean);
-    struct stat st {};
-    if (::stat(native.constData(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            errno = ENOTDIR;
-            return false;
-        }
-        if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-            return false;
-        return true;
-    }
-    if (errno != ENOENT)
-        return false;
-    const QString parent = QFileInfo(clean).path();
-    if (parent != clean && !QFileInfo::exists(parent)) {
-        // Missing parents (such as ~/.config itself) are created private too, as XDG asks.
-        if (!ensurePrivateDirectory(parent))
-            return false;
-    }
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return ::chmod(native.constData(), 0700) == 0;
-}
-
-bool FileUserDefaults::writeFileAtomically(const QString &path, const QByteArray &data)
-{
-    const QFileInfo info(path);
-    const QByteArray directory = QFile::encodeName(info.absolutePath());
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
-
-    // mkstemp creates the file 0600.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temporary.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) == 0;
-    if (!ok) {
-        const int savedErrno = errno;
-        ::unlink(temporary.constData());
-        errno = savedErrno;
-        return false;
-    }
-    // The rename is durable only once the folder's entry is on disk.
-    syncDirectory(directory);
-    return true;
 }
 
 } // namespace tesserine

@@ -11,7 +11,7 @@
 namespace tesserine {
 
 // The user defaults of this user: one JSON file in $XDG_CONFIG_HOME/Tesserine/ that keeps each
-// value with its type, rewritten atomically and durably on every change. The folder is private
+// value with its type, rewritten atomically and durably on every change (platform/AtomicFile.h). The folder is private
 // (0700), the file 0600. A file that cannot be read is set aside under a timestamped name and the
 // store starts empty. Main thread only.
 class FileUserDefaults final : public UserDefaults {
@@ -36,13 +36,6 @@ public:
     QString filePath() const;
     // Where an unreadable file was moved at construction; empty when nothing was set aside.
     QString setAsidePath() const { return m_setAsidePath; }
-
-    // Replaces path with data in one step: a temporary file in the same folder (mode 0600) is
-    // written and synced, renamed over path, and the folder is synced. False on any failure, in
-    // which case path is untouched.
-    static bool writeFileAtomically(const QString &path, const QByteArray &data);
-    // Creates directory and its missing parents, and makes directory itself 0700.
-    static bool ensurePrivateDirectory(const QString &directory);
 
     // The file's contents. decodeDocument fails (and leaves nothing half-filled) when bytes are
     // not a document of this store; entries of unknown type go to foreignEntries untouched.

@@ -1,3 +1,4 @@
+#include "platform/AtomicFile.h"
 #include "platform/FileUserDefaults.h"
 #include "support/TestEnvironment.h"
 
@@ -6,7 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
@@ -352,15 +356,55 @@ private slots:
         QCOMPARE(readAll(blocker), QByteArray("not a folder"));
     }
 
+    // A write that fails half-way (or whose sync fails) leaves the last good file and no
+    // temporary; the value is kept and written with the next change.
+    void failedWriteKeepsTheLastGoodFile_data()
+    {
+        QTest::addColumn<bool>("failWrite");
+        QTest::newRow("write") << true;
+        QTest::newRow("fsync") << false;
+    }
+    void failedWriteKeepsTheLastGoodFile()
+    {
+        QFETCH(bool, failWrite);
+        IsolatedHome home;
+        FileUserDefaults defaults;
+        defaults.setInteger(QStringLiteral("k"), 1);
+        const QByteArray good = readAll(defaults.filePath());
+
+        const auto restore = qScopeGuard([] { setFileWriteCallsForTesting({}); });
+        FileWriteCalls failing;
+        if (failWrite)
+            failing.write = [](int, const void *, size_t) -> ssize_t {
+                errno = ENOSPC;
+                return -1;
+            };
+        else
+            failing.fsync = [](int) {
+                errno = EIO;
+                return -1;
+            };
+        setFileWriteCallsForTesting(failing);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot write user defaults")));
+        defaults.setInteger(QStringLiteral("k"), 2);
+        setFileWriteCallsForTesting({});
+
+        QCOMPARE(readAll(defaults.filePath()), good);
+        QCOMPARE(entriesOf(defaults.directory()), QStringList{QLatin1String(FileUserDefaults::fileName)});
+        QCOMPARE(defaults.integerValue(QStringLiteral("k")), std::optional<qint64>(2));
+        defaults.setBool(QStringLiteral("other"), true);
+        QCOMPARE(FileUserDefaults().integerValue(QStringLiteral("k")), std::optional<qint64>(2));
+    }
+
     void atomicWriteReplacesWholeFile()
     {
         IsolatedHome home;
         const QString path = home.path() + QStringLiteral("/file.json");
         writeRaw(path, QByteArray(1000, 'o'));
-        QVERIFY(FileUserDefaults::writeFileAtomically(path, "new"));
+        QVERIFY(writeFileAtomically(path, "new"));
         QCOMPARE(readAll(path), QByteArray("new"));
         QCOMPARE(modeOf(path), mode_t(0600));
-        QVERIFY(!FileUserDefaults::writeFileAtomically(home.path() + QStringLiteral("/missing/file"), "x"));
+        QVERIFY(!writeFileAtomically(home.path() + QStringLiteral("/missing/file"), "x"));
         QCOMPARE(entriesOf(home.path()).filter(QStringLiteral("file")), QStringList{QStringLiteral("file.json")});
     }
 };

@@ -1,6 +1,6 @@
 #include "board/storage/BoardDocument.h"
 
-#include "board/storage/ParallelJobs.h"
+#include "platform/ParallelJobs.h"
 
 #include <QHash>
 

@@ -5,9 +5,9 @@
 #include "board/model/AppColorSlots.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
-#include "board/storage/AtomicFile.h"
-#include "board/storage/ParallelJobs.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/ParallelJobs.h"
 
 #include <QDir>
 #include <QFile>

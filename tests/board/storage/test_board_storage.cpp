@@ -1,6 +1,6 @@
 #include "board/model/BoardModel.h"
-#include "board/storage/AtomicFile.h"
 #include "board/storage/BoardStorage.h"
+#include "platform/AtomicFile.h"
 #include "support/FakeBoard.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"

@@ -8,6 +8,9 @@
 
 namespace tesserine {
 
+// The one implementation of durable file replacement, for the board's files and the user
+// defaults alike. On failure errno says why.
+
 // Creates path and any missing parents, each new folder 0700. True if the folder exists
 // afterwards.
 bool makePrivateDirectory(const QString &path);

@@ -1,6 +1,6 @@
-#include "board/storage/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
-#include "board/storage/ParallelJobs.h"
+#include "platform/ParallelJobs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,13 +103,18 @@ bool makePrivateDirectory(const QString &path)
         return false;
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
-    if (::stat(native.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode);
+    if (::stat(native.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
     const QString parent = QFileInfo(path).path();
     if (parent != path && !makePrivateDirectory(parent))
         return false;
+    // The umask may have taken bits away, even the owner's own.
     if (::mkdir(native.constData(), 0700) == 0)
-        return true;
+        return ::chmod(native.constData(), 0700) == 0;
     // Someone else may have created it meanwhile.
     return errno == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -161,12 +166,15 @@ bool AtomicFileWriter::open()
 
 void AtomicFileWriter::discard()
 {
+    // Callers report the error that made the write fail, not one from cleaning up.
+    const int error = errno;
     if (m_fd >= 0) {
         ::close(m_fd);
         ::unlink(m_temporary.constData());
         m_fd = -1;
     }
     m_failed = true;
+    errno = error;
 }
 
 bool AtomicFileWriter::write(QByteArrayView bytes)
@@ -189,8 +197,10 @@ bool AtomicFileWriter::commit()
     m_fd = -1;
     ok = ok && ::rename(m_temporary.constData(), m_target.constData()) == 0;
     if (!ok) {
+        const int error = errno;
         ::unlink(m_temporary.constData());
         m_failed = true;
+        errno = error;
         return false;
     }
     m_committed = true;

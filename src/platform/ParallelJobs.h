@@ -13,10 +13,10 @@ namespace tesserine {
 
 // Runs run(0) ... run(count - 1) on worker threads, claimed in index order. The thread that
 // waits takes unclaimed jobs itself meanwhile, so every job gets done even when no thread can
-// be started. Used for the texts of megabytes in the board document: turning them into fresh
-// memory is mostly page faults, which then run on several cores. Past a handful of threads the
-// faults mostly wait for each other (measured: reading 53 MB took longer with 14 workers than
-// with 4), so the number of workers is capped.
+// be started. Used for large file reads and the texts of megabytes in the board document: turning
+// them into fresh memory is mostly page faults, which then run on several cores. Past a handful of
+// threads the faults mostly wait for each other (measured: reading 53 MB took longer with 14
+// workers than with 4), so the number of workers is capped.
 class ParallelJobs {
 public:
     static constexpr size_t defaultMaxWorkers = 7;
