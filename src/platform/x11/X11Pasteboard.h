@@ -11,25 +11,6 @@
 
 namespace tesserine {
 
-// How pasteboard type identifiers map onto X11 selection targets (MIME types and the classic
-// atoms). Pure functions, shared by reading and writing.
-namespace x11mime {
-
-// The type identifiers offered by an owner with these targets, in target order, each once.
-// `text/html` stands in for RTF when no RTF target is offered.
-QStringList typesForTargets(const QStringList &targets);
-// The targets one written flavour is offered under, best first.
-QStringList targetsForType(const QString &type);
-// True for the targets that are protocol machinery, never content.
-bool isPseudoTarget(const QString &target);
-// An `image/*` target Qt decodes that has no type identifier of its own (read as image objects).
-bool isImageObjectTarget(const QString &target);
-// URLs of a `text/uri-list` (CRLF or LF, `#` comments) or `x-special/gnome-copied-files` body.
-QList<QUrl> parseUriList(const QByteArray &data);
-QByteArray uriList(const QList<QUrl> &urls);
-
-} // namespace x11mime
-
 // The CLIPBOARD selection of an X server. A worker thread with its own connection watches
 // ownership (XFixes), fetches the offered targets and their data for each new owner, and serves
 // this process's own content to other clients; the calls below only look at what has arrived,

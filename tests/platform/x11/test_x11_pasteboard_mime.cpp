@@ -1,3 +1,4 @@
+#include "platform/x11/X11MimeMap.h"
 #include "platform/x11/X11Pasteboard.h"
 
 #include <QTest>
@@ -10,6 +11,8 @@ class X11PasteboardMimeTest : public QObject {
 private slots:
     void typesForTargets_data();
     void typesForTargets();
+    void fetchPlan_data();
+    void fetchPlan();
     void parseUriList_data();
     void parseUriList();
     void uriListRoundTrip();
@@ -51,6 +54,41 @@ void X11PasteboardMimeTest::typesForTargets()
     QFETCH(QStringList, targets);
     QFETCH(QStringList, types);
     QCOMPARE(x11mime::typesForTargets(targets), types);
+}
+
+// What is fetched of another client's copy, as "key=target", in the order capture prefers.
+void X11PasteboardMimeTest::fetchPlan_data()
+{
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QStringList>("plan");
+
+    QTest::newRow("capture order, the best target of each kind")
+        << QStringList{"image/bmp",     "image/tiff",          "text/plain",      "UTF8_STRING",
+                       "image/png",     "application/rtf",     "text/rtf",        "x-special/gnome-copied-files",
+                       "text/uri-list", "com.apple.flat-rtfd", "application/pdf", "TARGETS"}
+        << QStringList{PasteboardType::fileURL + "=text/uri-list", PasteboardType::rtfd + "=com.apple.flat-rtfd",
+                       PasteboardType::rtf + "=text/rtf",          PasteboardType::png + "=image/png",
+                       PasteboardType::string + "=UTF8_STRING",    PasteboardType::tiff + "=image/tiff",
+                       PasteboardType::pdf + "=application/pdf",   x11mime::imageObjectKey + "=image/bmp"};
+    QTest::newRow("HTML is fetched only without RTF")
+        << QStringList{"text/html", "text/plain"}
+        << QStringList{x11mime::htmlKey + "=text/html", PasteboardType::string + "=text/plain"};
+    QTest::newRow("HTML beside RTF is left")
+        << QStringList{"text/html", "text/rtf"} << QStringList{PasteboardType::rtf + "=text/rtf"};
+    // A secret's data never reaches this process.
+    QTest::newRow("password manager hint") << QStringList{"UTF8_STRING", "x-kde-passwordManagerHint"} << QStringList{};
+    QTest::newRow("concealed marker") << QStringList{"image/png", "org.nspasteboard.ConcealedType"} << QStringList{};
+    QTest::newRow("transient marker") << QStringList{"org.nspasteboard.TransientType", "text/plain"} << QStringList{};
+}
+
+void X11PasteboardMimeTest::fetchPlan()
+{
+    QFETCH(QStringList, targets);
+    QFETCH(QStringList, plan);
+    QStringList got;
+    for (const x11mime::Fetch &fetch : x11mime::fetchPlan(targets))
+        got.append(fetch.key + QLatin1Char('=') + fetch.target);
+    QCOMPARE(got, plan);
 }
 
 void X11PasteboardMimeTest::parseUriList_data()
