@@ -1,5 +1,7 @@
 #include "RichTextInternal.h"
 
+#include "platform/PlatformLogging.h"
+
 #include <QColor>
 #include <QImage>
 #include <QTextBlockFormat>
@@ -240,6 +242,82 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
         return t;
     }();
     return table;
+}
+
+// What a control word does in body text. Every keyword is named here, so a new one cannot be
+// left out without a warning.
+enum class TextWordGroup : quint8 { Ignored, Destination, Character, CodePage, Paragraph, Format };
+
+constexpr TextWordGroup textWordGroup(Kw kind)
+{
+    switch (kind) {
+    case Kw::FontTable:
+    case Kw::ColorTable:
+    case Kw::Picture:
+    case Kw::Field:
+    case Kw::FieldResult:
+    case Kw::NeXTGraphic:
+        return TextWordGroup::Destination;
+    case Kw::Par:
+    case Kw::Line:
+    case Kw::Tab:
+    case Kw::Cell:
+    case Kw::Char:
+        return TextWordGroup::Character;
+    case Kw::Ansi:
+    case Kw::Mac:
+    case Kw::Pc:
+    case Kw::Pca:
+    case Kw::AnsiCodePage:
+        return TextWordGroup::CodePage;
+    case Kw::Pard:
+    case Kw::AlignLeft:
+    case Kw::AlignCenter:
+    case Kw::AlignRight:
+    case Kw::AlignJustify:
+        return TextWordGroup::Paragraph;
+    case Kw::Font:
+    case Kw::Plain:
+    case Kw::Bold:
+    case Kw::Italic:
+    case Kw::Underline:
+    case Kw::UnderlineNone:
+    case Kw::Strike:
+    case Kw::FontSize:
+    case Kw::FontSizeMilli:
+    case Kw::Foreground:
+    case Kw::Background:
+    case Kw::Super:
+    case Kw::Sub:
+    case Kw::NoSuperSub:
+        return TextWordGroup::Format;
+    // Handled before the destination is looked at, or meaningful only in another destination.
+    case Kw::Unknown:
+    case Kw::SkipDestination:
+    case Kw::ShapePicture:
+    case Kw::FieldInstruction:
+    case Kw::Uc:
+    case Kw::U:
+    case Kw::Bin:
+    case Kw::FontCharset:
+    case Kw::FontCodePage:
+    case Kw::PngBlip:
+    case Kw::JpegBlip:
+    case Kw::OtherBlip:
+    case Kw::PicW:
+    case Kw::PicH:
+    case Kw::PicWGoal:
+    case Kw::PicHGoal:
+    case Kw::PicScaleX:
+    case Kw::PicScaleY:
+    case Kw::Red:
+    case Kw::Green:
+    case Kw::Blue:
+    case Kw::Width:
+    case Kw::Height:
+        return TextWordGroup::Ignored;
+    }
+    return TextWordGroup::Ignored;
 }
 
 int codePageForCharset(int charset)
@@ -494,6 +572,20 @@ private:
     bool popGroup();
     void controlWord();
     void handleWord(std::string_view word, bool hasParam, int param);
+    // handleWord's cases, by control-word group.
+    void binaryData(bool hasParam, int param);
+    bool destinationOverride(Kw kind, bool ignorable);
+    bool unicodeWord(Kw kind, int param);
+    void fontTableWord(Kw kind, int param);
+    void colorTableWord(Kw kind, int param);
+    void pictureWord(Kw kind, int param);
+    void attachmentWord(Kw kind, int param);
+    void textWord(const KeywordInfo &info, bool hasParam, int param);
+    void startDestination(Kw kind);
+    void characterWord(const KeywordInfo &info);
+    void codePageWord(Kw kind, int param);
+    void paragraphWord(Kw kind);
+    void formatWord(const KeywordInfo &info, bool hasParam, int param);
     void handleSymbol(char c);
     void hexByte(unsigned char byte);
     void textBytes(const char *bytes, qsizetype length);
@@ -550,6 +642,10 @@ private:
     char16_t m_highSurrogate = 0;
     int m_blocks = 1;
     quint8 m_blockAlign = 0;
+    // Limits met on the way, reported once the document is done.
+    bool m_nestedTooDeep = false;
+    bool m_tooManyBlocks = false;
+    int m_undecodedPictures = 0;
 };
 
 template <class Sink>
@@ -584,6 +680,12 @@ typename Sink::Result Parser<Sink>::run()
     }
     flushRun();
     applyBlockAlignment();
+    if (m_nestedTooDeep)
+        qCInfo(lcRichText) << "RTF groups nested deeper than" << kMaxDepth << "take their parent's formatting";
+    if (m_tooManyBlocks)
+        qCInfo(lcRichText) << "RTF paragraphs beyond" << kMaxBlocks << "became line breaks";
+    if (m_undecodedPictures > 0)
+        qCInfo(lcRichText) << "dropped" << m_undecodedPictures << "RTF pictures that do not decode";
     return m_sink.finish();
 }
 
@@ -595,6 +697,7 @@ void Parser<Sink>::pushGroup()
     m_ignorable = false;
     if (static_cast<int>(m_stack.size()) >= kMaxDepth) {
         ++m_overflowDepth;
+        m_nestedTooDeep = true;
         return;
     }
     m_stack.push_back(m_state);
@@ -923,6 +1026,7 @@ void Parser<Sink>::emitParagraph()
         return;
     m_swallowPlaceholder = false;
     if (m_blocks >= kMaxBlocks) {
+        m_tooManyBlocks = true;
         emitCodePoint(QChar::LineSeparator);
         return;
     }
@@ -1063,168 +1167,215 @@ void Parser<Sink>::handleWord(std::string_view word, bool hasParam, int param)
     const KeywordInfo info = found == table.end() ? KeywordInfo{Kw::Unknown} : found->second;
 
     if (info.kind == Kw::Bin) {
-        const qsizetype available = m_end - m_p;
-        const qsizetype length = hasParam ? std::clamp<qsizetype>(param, 0, available) : 0;
-        if (m_state.dest == Dest::Picture && m_ucSkip == 0 &&
-            (m_picture.type == PictureInfo::Png || m_picture.type == PictureInfo::Jpeg))
-            m_picture.data.append(m_p, length);
-        m_p += length;
-        if (m_ucSkip > 0)
-            --m_ucSkip;
+        binaryData(hasParam, param);
         return;
     }
     if (m_ucSkip > 0) {
         --m_ucSkip;
         return;
     }
-    if (m_state.dest == Dest::Skip)
+    if (m_state.dest == Dest::Skip || destinationOverride(info.kind, ignorable) || unicodeWord(info.kind, param))
         return;
 
-    const Dest dest = m_state.dest;
-    // Destinations this reader understands; after \* anything else is skipped with its group.
-    switch (info.kind) {
-    case Kw::FieldInstruction:
-        if (dest == Dest::Text && m_state.field >= 0)
-            m_state.dest = Dest::FieldInstruction;
-        else
-            m_state.dest = Dest::Skip;
-        return;
-    case Kw::ShapePicture:
-        return;
-    default:
-        break;
-    }
-    if (ignorable || info.kind == Kw::SkipDestination) {
-        m_state.dest = Dest::Skip;
-        return;
-    }
-
-    // Unicode escapes apply in every destination that holds text (font names, field instructions).
-    if (info.kind == Kw::Uc) {
-        m_state.uc = std::clamp(param, 0, 1000);
-        return;
-    }
-    if (info.kind == Kw::U) {
-        int value = param;
-        if (value < 0)
-            value += 65536;
-        emitUnit(value >= 0 && value <= 0xFFFF ? static_cast<char16_t>(value) : char16_t(0xFFFD));
-        m_ucSkip = m_state.uc;
-        return;
-    }
-
-    const auto flag = [&] { return !hasParam || param != 0; };
-    switch (dest) {
+    switch (m_state.dest) {
     case Dest::FontTable:
-        if (info.kind == Kw::Font) {
-            m_fontEntry = param;
-            if (m_fonts.size() < static_cast<size_t>(kMaxTableEntries) || m_fonts.count(param))
-                m_fonts[param] = Font{};
-        } else if (info.kind == Kw::FontCharset || info.kind == Kw::FontCodePage) {
-            auto it = m_fonts.find(m_fontEntry);
-            m_decoder = nullptr;
-            if (it != m_fonts.end())
-                it->second.codePage = info.kind == Kw::FontCharset ? codePageForCharset(param) : std::max(param, 0);
-        }
+        fontTableWord(info.kind, param);
         return;
     case Dest::ColorTable:
-        if (info.kind == Kw::Red)
-            m_red = std::clamp(param, 0, 255);
-        else if (info.kind == Kw::Green)
-            m_green = std::clamp(param, 0, 255);
-        else if (info.kind == Kw::Blue)
-            m_blue = std::clamp(param, 0, 255);
+        colorTableWord(info.kind, param);
         return;
     case Dest::Picture:
-        switch (info.kind) {
-        case Kw::PngBlip:
-            m_picture.type = PictureInfo::Png;
-            break;
-        case Kw::JpegBlip:
-            m_picture.type = PictureInfo::Jpeg;
-            break;
-        case Kw::OtherBlip:
-            m_picture.type = PictureInfo::Other;
-            m_picture.data.clear();
-            break;
-        case Kw::PicW:
-            m_picture.picw = param;
-            break;
-        case Kw::PicH:
-            m_picture.pich = param;
-            break;
-        case Kw::PicWGoal:
-            m_picture.goalw = param;
-            break;
-        case Kw::PicHGoal:
-            m_picture.goalh = param;
-            break;
-        case Kw::PicScaleX:
-            m_picture.scalex = param;
-            break;
-        case Kw::PicScaleY:
-            m_picture.scaley = param;
-            break;
-        default:
-            break;
-        }
+        pictureWord(info.kind, param);
         return;
     case Dest::Attachment:
-        if (info.kind == Kw::Width)
-            m_attachmentWidth = param;
-        else if (info.kind == Kw::Height)
-            m_attachmentHeight = param;
+        attachmentWord(info.kind, param);
         return;
     case Dest::FieldInstruction:
     case Dest::Skip:
         return;
     case Dest::Text:
+        textWord(info, hasParam, param);
+        return;
+    }
+}
+
+// \binN: N raw bytes follow, which count as one character for \uc skipping.
+template <class Sink>
+void Parser<Sink>::binaryData(bool hasParam, int param)
+{
+    const qsizetype available = m_end - m_p;
+    const qsizetype length = hasParam ? std::clamp<qsizetype>(param, 0, available) : 0;
+    if (m_state.dest == Dest::Picture && m_ucSkip == 0 &&
+        (m_picture.type == PictureInfo::Png || m_picture.type == PictureInfo::Jpeg))
+        m_picture.data.append(m_p, length);
+    m_p += length;
+    if (m_ucSkip > 0)
+        --m_ucSkip;
+}
+
+// Destinations this reader understands even after \*; anything else after \* is skipped with its
+// group, as are the destinations it does not read. True when the word was one of these.
+template <class Sink>
+bool Parser<Sink>::destinationOverride(Kw kind, bool ignorable)
+{
+    switch (kind) {
+    case Kw::FieldInstruction:
+        if (m_state.dest == Dest::Text && m_state.field >= 0)
+            m_state.dest = Dest::FieldInstruction;
+        else
+            m_state.dest = Dest::Skip;
+        return true;
+    case Kw::ShapePicture:
+        return true;
+    default:
         break;
     }
+    if (ignorable || kind == Kw::SkipDestination) {
+        m_state.dest = Dest::Skip;
+        return true;
+    }
+    return false;
+}
 
-    FormatKey &format = m_state.format;
-    switch (info.kind) {
-    case Kw::Unknown:
-    case Kw::SkipDestination:
-    case Kw::ShapePicture:
-    case Kw::FieldInstruction:
-    case Kw::Bin:
+// Unicode escapes apply in every destination that holds text (font names, field instructions).
+template <class Sink>
+bool Parser<Sink>::unicodeWord(Kw kind, int param)
+{
+    if (kind == Kw::Uc) {
+        m_state.uc = std::clamp(param, 0, 1000);
+        return true;
+    }
+    if (kind == Kw::U) {
+        int value = param;
+        if (value < 0)
+            value += 65536;
+        emitUnit(value >= 0 && value <= 0xFFFF ? static_cast<char16_t>(value) : char16_t(0xFFFD));
+        m_ucSkip = m_state.uc;
+        return true;
+    }
+    return false;
+}
+
+template <class Sink>
+void Parser<Sink>::fontTableWord(Kw kind, int param)
+{
+    if (kind == Kw::Font) {
+        m_fontEntry = param;
+        if (m_fonts.size() < static_cast<size_t>(kMaxTableEntries) || m_fonts.count(param))
+            m_fonts[param] = Font{};
+    } else if (kind == Kw::FontCharset || kind == Kw::FontCodePage) {
+        auto it = m_fonts.find(m_fontEntry);
+        m_decoder = nullptr;
+        if (it != m_fonts.end())
+            it->second.codePage = kind == Kw::FontCharset ? codePageForCharset(param) : std::max(param, 0);
+    }
+}
+
+template <class Sink>
+void Parser<Sink>::colorTableWord(Kw kind, int param)
+{
+    if (kind == Kw::Red)
+        m_red = std::clamp(param, 0, 255);
+    else if (kind == Kw::Green)
+        m_green = std::clamp(param, 0, 255);
+    else if (kind == Kw::Blue)
+        m_blue = std::clamp(param, 0, 255);
+}
+
+template <class Sink>
+void Parser<Sink>::pictureWord(Kw kind, int param)
+{
+    switch (kind) {
     case Kw::PngBlip:
+        m_picture.type = PictureInfo::Png;
+        break;
     case Kw::JpegBlip:
+        m_picture.type = PictureInfo::Jpeg;
+        break;
     case Kw::OtherBlip:
+        m_picture.type = PictureInfo::Other;
+        m_picture.data.clear();
+        break;
     case Kw::PicW:
+        m_picture.picw = param;
+        break;
     case Kw::PicH:
+        m_picture.pich = param;
+        break;
     case Kw::PicWGoal:
+        m_picture.goalw = param;
+        break;
     case Kw::PicHGoal:
+        m_picture.goalh = param;
+        break;
     case Kw::PicScaleX:
+        m_picture.scalex = param;
+        break;
     case Kw::PicScaleY:
-    case Kw::Red:
-    case Kw::Green:
-    case Kw::Blue:
-    case Kw::Width:
-    case Kw::Height:
-    case Kw::FontCharset:
-    case Kw::FontCodePage:
+        m_picture.scaley = param;
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Sink>
+void Parser<Sink>::attachmentWord(Kw kind, int param)
+{
+    if (kind == Kw::Width)
+        m_attachmentWidth = param;
+    else if (kind == Kw::Height)
+        m_attachmentHeight = param;
+}
+
+template <class Sink>
+void Parser<Sink>::textWord(const KeywordInfo &info, bool hasParam, int param)
+{
+    switch (textWordGroup(info.kind)) {
+    case TextWordGroup::Ignored:
         return;
+    case TextWordGroup::Destination:
+        startDestination(info.kind);
+        return;
+    case TextWordGroup::Character:
+        characterWord(info);
+        return;
+    case TextWordGroup::CodePage:
+        codePageWord(info.kind, param);
+        return;
+    case TextWordGroup::Paragraph:
+        paragraphWord(info.kind);
+        return;
+    case TextWordGroup::Format:
+        formatWord(info, hasParam, param);
+        m_formatDirty = true;
+        return;
+    }
+}
+
+template <class Sink>
+void Parser<Sink>::startDestination(Kw kind)
+{
+    switch (kind) {
     case Kw::FontTable:
         m_state.dest = Dest::FontTable;
         m_fontEntry = -1;
-        return;
+        break;
     case Kw::ColorTable:
         m_state.dest = Dest::ColorTable;
         m_red = m_green = m_blue = -1;
-        return;
+        break;
     case Kw::Picture:
         m_state.dest = Dest::Picture;
         m_state.ownsPicture = true;
         m_picture = PictureInfo{};
-        return;
+        break;
     case Kw::Field:
         if (m_fields.size() < static_cast<size_t>(INT_MAX / 2)) {
             m_fields.emplace_back();
             m_state.field = static_cast<int>(m_fields.size() - 1);
         }
-        return;
+        break;
     case Kw::FieldResult:
         if (m_state.field >= 0) {
             FieldInfo &field = m_fields[m_state.field];
@@ -1233,48 +1384,96 @@ void Parser<Sink>::handleWord(std::string_view word, bool hasParam, int param)
                 field.resolved = true;
             }
             if (!field.href.isEmpty()) {
-                format.link = m_state.field;
+                m_state.format.link = m_state.field;
                 m_formatDirty = true;
             }
         }
-        return;
+        break;
     case Kw::NeXTGraphic:
         m_state.dest = Dest::Attachment;
         m_state.ownsAttachment = true;
         m_attachmentName.clear();
         m_attachmentWidth = m_attachmentHeight = 0;
-        return;
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Sink>
+void Parser<Sink>::characterWord(const KeywordInfo &info)
+{
+    switch (info.kind) {
     case Kw::Par:
         emitParagraph();
-        return;
+        break;
     case Kw::Line:
         emitCodePoint(QChar::LineSeparator);
-        return;
+        break;
     case Kw::Tab:
     case Kw::Cell:
         emitCodePoint(u'\t');
-        return;
+        break;
     case Kw::Char:
         emitCodePoint(info.value);
-        return;
-    case Kw::Uc:
-    case Kw::U:
-        return;
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Sink>
+void Parser<Sink>::codePageWord(Kw kind, int param)
+{
+    switch (kind) {
     case Kw::Ansi:
         m_documentCodePage = 1252;
-        return;
+        break;
     case Kw::Mac:
         m_documentCodePage = 10000;
-        return;
+        break;
     case Kw::Pc:
         m_documentCodePage = 437;
-        return;
+        break;
     case Kw::Pca:
         m_documentCodePage = 850;
-        return;
+        break;
     case Kw::AnsiCodePage:
         m_documentCodePage = param > 0 ? param : 1252;
-        return;
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Sink>
+void Parser<Sink>::paragraphWord(Kw kind)
+{
+    switch (kind) {
+    case Kw::Pard:
+    case Kw::AlignLeft:
+        m_state.align = 0;
+        break;
+    case Kw::AlignCenter:
+        m_state.align = 1;
+        break;
+    case Kw::AlignRight:
+        m_state.align = 2;
+        break;
+    case Kw::AlignJustify:
+        m_state.align = 3;
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Sink>
+void Parser<Sink>::formatWord(const KeywordInfo &info, bool hasParam, int param)
+{
+    FormatKey &format = m_state.format;
+    const auto flag = [&] { return !hasParam || param != 0; };
+    switch (info.kind) {
     case Kw::Font:
         format.font = param;
         break;
@@ -1284,9 +1483,6 @@ void Parser<Sink>::handleWord(std::string_view word, bool hasParam, int param)
         format.link = link;
         break;
     }
-    case Kw::Pard:
-        m_state.align = 0;
-        return;
     case Kw::Bold:
         format.bold = flag();
         break;
@@ -1327,20 +1523,9 @@ void Parser<Sink>::handleWord(std::string_view word, bool hasParam, int param)
     case Kw::NoSuperSub:
         format.vertical = 0;
         break;
-    case Kw::AlignLeft:
-        m_state.align = 0;
-        return;
-    case Kw::AlignCenter:
-        m_state.align = 1;
-        return;
-    case Kw::AlignRight:
-        m_state.align = 2;
-        return;
-    case Kw::AlignJustify:
-        m_state.align = 3;
-        return;
+    default:
+        break;
     }
-    m_formatDirty = true;
 }
 
 template <class Sink>
@@ -1378,8 +1563,10 @@ template <class Sink>
 void Parser<Sink>::insertImage(const QByteArray &bytes, const char *format, qreal width, qreal height)
 {
     QImage image;
-    if (!image.loadFromData(bytes, format) || image.isNull())
+    if (!image.loadFromData(bytes, format) || image.isNull()) {
+        ++m_undecodedPictures;
         return;
+    }
     if (m_highSurrogate) {
         m_highSurrogate = 0;
         prepareText();
@@ -1397,8 +1584,10 @@ std::optional<typename Sink::Result> parse(const QByteArray &data, const Attachm
     while (start < data.size() &&
            (data[start] == ' ' || data[start] == '\t' || data[start] == '\r' || data[start] == '\n'))
         ++start;
-    if (data.size() - start < 5 || std::string_view(data.constData() + start, 5) != "{\\rtf")
+    if (data.size() - start < 5 || std::string_view(data.constData() + start, 5) != "{\\rtf") {
+        qCInfo(lcRichText) << "refused" << data.size() << "bytes that do not start as an RTF document";
         return std::nullopt;
+    }
     const QByteArray body = start == 0 ? data : data.mid(start);
     Parser<Sink> parser(body, attachments);
     return parser.run();
