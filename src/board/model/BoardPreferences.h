@@ -19,8 +19,8 @@ qint64 snapTileLimit(qint64 value);
 
 // The five user settings that shape capture and the board. Each property is read from the user
 // defaults at construction (keys and fallbacks in platform/UserDefaultsKeys.h) and written back to
-// them as soon as it changes. One shared instance
-// serves the whole process (shared()); further instances exist only in tests.
+// them as soon as it changes. One shared instance serves the whole process (shared()), also as the
+// QML singleton BoardPreferences; further instances exist only in tests.
 class BoardPreferences : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool acceptsHugeCopies READ acceptsHugeCopies WRITE setAcceptsHugeCopies NOTIFY acceptsHugeCopiesChanged)
