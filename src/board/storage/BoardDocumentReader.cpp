@@ -830,12 +830,12 @@ std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes)
     BoardFile file;
     Reader reader(bytes.data(), bytes.data() + bytes.size(), jobs);
     if (!reader.document(file)) {
-        qCInfo(lcStorage) << "board document refused near byte" << reader.offset(bytes.data()) << "of" << bytes.size();
+        qCDebug(lcStorage) << "board document refused near byte" << reader.offset(bytes.data()) << "of" << bytes.size();
         return std::nullopt;
     }
     if (!jobs.empty()) {
         if (!decodeLongStrings(jobs)) {
-            qCInfo(lcStorage) << "board document refused: a long text is not valid UTF-8 or holds a bad escape";
+            qCDebug(lcStorage) << "board document refused: a long text is not valid UTF-8 or holds a bad escape";
             return std::nullopt;
         }
         trimDecodedStrings(file, jobs);

@@ -396,11 +396,11 @@ typename Sink::Result Parser<Sink>::run()
     flushRun();
     applyBlockAlignment();
     if (m_nestedTooDeep)
-        qCInfo(lcRichText) << "RTF groups nested deeper than" << kMaxDepth << "take their parent's formatting";
+        qCDebug(lcRichText) << "RTF groups nested deeper than" << kMaxDepth << "take their parent's formatting";
     if (m_tooManyBlocks)
-        qCInfo(lcRichText) << "RTF paragraphs beyond" << kMaxBlocks << "became line breaks";
+        qCDebug(lcRichText) << "RTF paragraphs beyond" << kMaxBlocks << "became line breaks";
     if (m_undecodedPictures > 0)
-        qCInfo(lcRichText) << "dropped" << m_undecodedPictures << "RTF pictures that do not decode";
+        qCDebug(lcRichText) << "dropped" << m_undecodedPictures << "RTF pictures that do not decode";
     return m_sink.finish();
 }
 
@@ -1299,7 +1299,7 @@ std::optional<typename Sink::Result> parse(const QByteArray &data, const Attachm
            (data[start] == ' ' || data[start] == '\t' || data[start] == '\r' || data[start] == '\n'))
         ++start;
     if (data.size() - start < 5 || std::string_view(data.constData() + start, 5) != "{\\rtf") {
-        qCInfo(lcRichText) << "refused" << data.size() << "bytes that do not start as an RTF document";
+        qCDebug(lcRichText) << "refused" << data.size() << "bytes that do not start as an RTF document";
         return std::nullopt;
     }
     const QByteArray body = start == 0 ? data : data.mid(start);

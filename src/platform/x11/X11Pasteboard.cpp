@@ -464,8 +464,8 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
             foreign.pending.remove(fetch.key);
             if (fetch.key == x11mime::htmlKey) {
                 if (data && data->size() > htmlConversionLimit)
-                    qCInfo(lcX11) << "HTML of" << data->size()
-                                  << "bytes is not converted to RTF; the copy keeps its text";
+                    qCDebug(lcX11) << "HTML of" << data->size()
+                                   << "bytes is not converted to RTF; the copy keeps its text";
                 if (data && !data->isEmpty() && data->size() <= htmlConversionLimit) {
                     const quint64 generation = workerGeneration;
                     const QByteArray html = *data;
