@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UserDefaultsKeys.h"
 #include "updates/VersionFeed.h"
 
 #include <QObject>
@@ -13,11 +14,12 @@ class Clock;
 class MainScheduler;
 class UserDefaults;
 
-inline const QString firstLaunchDateKey = QStringLiteral("TesserineFirstLaunchDate");
-inline const QString ratingPromptDateKey = QStringLiteral("TesserineRatingPromptDate");
-inline const QString ratingPromptVersionKey = QStringLiteral("TesserineRatingPromptVersion");
+// The keys are spelt in platform/UserDefaultsKeys.h.
+inline const QString &firstLaunchDateKey = DefaultsKeys::firstLaunchDate.name;
+inline const QString &ratingPromptDateKey = DefaultsKeys::ratingPromptDate.name;
+inline const QString &ratingPromptVersionKey = DefaultsKeys::ratingPromptVersion.name;
 // Copies back since installation, counted by the board.
-inline const QString ratingSignificantActionCountKey = QStringLiteral("TesserineSignificantActionCount");
+inline const QString &ratingSignificantActionCountKey = DefaultsKeys::significantActionCount.name;
 
 // Stores the date of the very first launch; later launches leave it alone.
 void recordFirstLaunch(UserDefaults &defaults, const Clock &clock);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserDefaultsKeys.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,7 +9,8 @@ namespace tesserine {
 
 class UserDefaults;
 
-inline const QString autoCheckForUpdatesKey = QStringLiteral("TesserineAutoCheckForUpdates");
+// Spelt in platform/UserDefaultsKeys.h.
+inline const QString &autoCheckForUpdatesKey = DefaultsKeys::autoCheckForUpdates.name;
 
 // The one update setting: whether the version is checked once at launch. On with empty user
 // defaults, and then stored as on, so that a later default never changes what a user has. One

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UserDefaultsKeys.h"
 #include "updates/VersionFeed.h"
 
 #include <QNetworkAccessManager>
@@ -14,8 +15,9 @@ namespace tesserine {
 class Clock;
 class UserDefaults;
 
-// Set to the current date whenever a feed was downloaded and read, whatever it said.
-inline const QString lastSuccessfulUpdateCheckDateKey = QStringLiteral("TesserineLastSuccessfulUpdateCheckDate");
+// Set to the current date whenever a feed was downloaded and read, whatever it said (the key is
+// spelt in platform/UserDefaultsKeys.h).
+inline const QString &lastSuccessfulUpdateCheckDateKey = DefaultsKeys::lastSuccessfulUpdateCheckDate.name;
 // The name the check's end goes by (the service's versionCheckDidFinish signal).
 inline const QString versionCheckDidFinishNotification = QStringLiteral("TesserineVersionCheckDidFinish");
 
