@@ -3,6 +3,9 @@
 # Sources are picked up by directory so that work on one subsystem never has to touch another's
 # build files: every *.cpp under a library's directories belongs to that library, except main.cpp.
 
+# The QML modules' build tree: <build>/qml/<uri as a path>.
+set(TESSERINE_QML_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml)
+
 # tesserine_library(NAME [DIRS dir...] [FLAT_DIRS dir...] [DEPS target...])
 # A static library of every .cpp/.h below DIRS, and directly in FLAT_DIRS (relative to the
 # current source dir). A library without sources yet is an INTERFACE target so that dependents
@@ -32,6 +35,33 @@ function(tesserine_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# tesserine_qml_module(TARGET URI uri [DEPENDENCIES uri...])
+# Makes the library TARGET a static QML module: its QML_ELEMENT types and every qml/*.qml beside
+# the calling CMakeLists.txt, each file at qrc:/<uri as a path>/<file name>. All modules share one
+# output tree so that the QML compiler and qmllint find the modules a view imports (DEPENDENCIES).
+# Whoever shows the module's views links <TARGET>plugin and imports it with Q_IMPORT_QML_PLUGIN.
+function(tesserine_qml_module target)
+  cmake_parse_arguments(ARG "" "URI" "DEPENDENCIES" ${ARGN})
+  file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
+  foreach(file IN LISTS qml_files)
+    get_filename_component(alias ${file} NAME)
+    set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+  endforeach()
+  string(REPLACE "." "/" module_path ${ARG_URI})
+  set(dependencies)
+  if(ARG_DEPENDENCIES)
+    set(dependencies DEPENDENCIES ${ARG_DEPENDENCIES})
+  endif()
+  qt_add_qml_module(${target}
+    URI ${ARG_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /
+    OUTPUT_DIRECTORY ${TESSERINE_QML_OUTPUT_DIRECTORY}/${module_path}
+    IMPORT_PATH ${TESSERINE_QML_OUTPUT_DIRECTORY}
+    ${dependencies}
+    QML_FILES ${qml_files})
 endfunction()
 
 # tesserine_add_test(NAME SOURCE src [LABEL unit|e2e] [TIMEOUT s] [LIBRARIES target...])
