@@ -9,6 +9,7 @@
 #include "board_window/BoardWindowLogging.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
+#include "tile/Theme.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/TileStyle.h"
 
@@ -106,13 +107,13 @@ double BoardViewController::tileStackingValue(qint64 zRank, const QString &tileI
 {
     const auto magnified = m_magnified.value();
     const bool lifted = magnified && *magnified == QUuid::fromString(tileId);
-    return double(zRank) + (lifted ? liftedStacking : 0);
+    return double(zRank) + (lifted ? Theme::liftedStacking : 0);
 }
 
 double BoardViewController::archiveStackingValue() const
 {
     const double rank = m_model ? double(m_model->archiveZRank()) : 0;
-    return rank + (m_archiveRaised ? liftedStacking : 0);
+    return rank + (m_archiveRaised ? Theme::liftedStacking : 0);
 }
 
 void BoardViewController::arrange()

@@ -39,9 +39,6 @@ class BoardViewController : public QObject {
     Q_PROPERTY(double archiveStackingValue READ archiveStackingValue NOTIFY archiveStackingValueChanged)
 
 public:
-    static constexpr double liftedStacking = 500000;
-    static constexpr double toolbarStacking = 1000000;
-    static constexpr double filterPanelStacking = 1000001;
     // How long a tile that left the board keeps its view for its exit: the board's spring
     // (response 0.35, damping fraction 0.78) has settled to within half a percent by then.
     static constexpr double tileDepartureSeconds = 0.5;

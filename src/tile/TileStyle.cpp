@@ -1,6 +1,7 @@
 #include "tile/TileStyle.h"
 
 #include "platform/Symbols.h"
+#include "tile/Theme.h"
 
 namespace tesserine {
 
@@ -84,24 +85,23 @@ void boxBlurAlpha(QImage &image, int radius)
 
 QImage blurredCardShadow(double opacity)
 {
-    constexpr int pad = ShadowImageProvider::padding;
-    constexpr int inner = 4 * ShadowImageProvider::cornerRadius;
+    constexpr int pad = Theme::cardShadowPadding;
+    constexpr int inner = 4 * int(Theme::cornerRadius);
     QImage image(inner + 2 * pad, inner + 2 * pad, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(pad, pad, inner, inner), ShadowImageProvider::cornerRadius,
-                        ShadowImageProvider::cornerRadius);
+    path.addRoundedRect(QRectF(pad, pad, inner, inner), Theme::cornerRadius, Theme::cornerRadius);
     painter.fillPath(path, QColor::fromRgbF(0, 0, 0, float(opacity)));
     painter.end();
-    boxBlurAlpha(image, ShadowImageProvider::blurRadius);
+    boxBlurAlpha(image, Theme::cardShadowBlur);
     return image;
 }
 
 QImage ShadowImageProvider::requestImage(const QString &, QSize *size, const QSize &)
 {
-    static const QImage shadow = blurredCardShadow(0.22);
+    static const QImage shadow = blurredCardShadow(Theme::cardShadowOpacity);
     if (size)
         *size = shadow.size();
     return shadow;

@@ -34,21 +34,19 @@ public:
 
 namespace tesserine {
 
-// "image://tesserine-shadow/card": one pre-blurred card shadow that every tile stretches as a
-// nine-patch, instead of a blur pass and offscreen textures per tile.
+// "image://tesserine-shadow/card": one pre-blurred card shadow (Theme's card shadow) that every
+// card stretches as a nine-patch (CardShadow.qml), instead of a blur pass and offscreen textures
+// per tile.
 class ShadowImageProvider : public QQuickImageProvider {
 public:
     static inline const QString providerId = QStringLiteral("tesserine-shadow");
-    // Blur radius and corner radius of the card, and the padding the blur spreads into.
-    static constexpr int blurRadius = 18;
-    static constexpr int cornerRadius = 28;
-    static constexpr int padding = 2 * blurRadius;
 
     ShadowImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };
 
-// A rounded rectangle of black at the given opacity, blurred by radius, on a transparent image.
+// A card's rounded rectangle in black at the given opacity, blurred by the card shadow's blur, on
+// a transparent image.
 QImage blurredCardShadow(double opacity);
 
 } // namespace tesserine

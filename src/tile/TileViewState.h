@@ -66,6 +66,9 @@ class TileViewState : public QObject {
     Q_PROPERTY(QColor gradientBottom READ gradientBottom NOTIFY tileChanged)
     // Text found in an image tile; empty until recognition finished, and when it found none.
     Q_PROPERTY(QString recognizedText READ recognizedTextOrEmpty NOTIFY recognizedTextChanged)
+    // The card's scale while magnified, and how long the close runs before the tile goes.
+    Q_PROPERTY(double magnifiedScale MEMBER magnifiedScale CONSTANT)
+    Q_PROPERTY(double closeDuration MEMBER closeDuration CONSTANT)
 
 public:
     static constexpr double hoverExitDelay = 0.18;

@@ -5,6 +5,7 @@
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
 #include "platform/ProcessState.h"
+#include "tile/Theme.h"
 #include "tile/ThumbnailCache.h"
 
 #include "support/FakeBoard.h"
@@ -127,7 +128,7 @@ private slots:
         f.controller.publishMagnified(lowId, true);
         QCOMPARE(f.controller.magnifiedTileIDString(), lowId);
         QVERIFY(f.controller.tileStackingValue(1, lowId) > f.controller.tileStackingValue(7, high.id.toString()));
-        QVERIFY(f.controller.tileStackingValue(1, lowId) < BoardViewController::toolbarStacking);
+        QVERIFY(f.controller.tileStackingValue(1, lowId) < Theme::toolbarStacking);
         f.controller.publishMagnified(lowId, false);
         QCOMPARE(f.controller.tileStackingValue(1, lowId), 1.0);
 
@@ -212,9 +213,8 @@ private slots:
         QCOMPARE(sizes().last(), QSizeF(1000, 700));
         // The welcome panel never takes clicks; the toolbar and filter panel lie above all tiles.
         QCOMPARE(itemsNamed(item, QStringLiteral("welcomePanel")).value(0)->isEnabled(), false);
-        QCOMPARE(itemsNamed(item, QStringLiteral("toolbar")).value(0)->z(), BoardViewController::toolbarStacking);
-        QCOMPARE(itemsNamed(item, QStringLiteral("filterPanel")).value(0)->z(),
-                 BoardViewController::filterPanelStacking);
+        QCOMPARE(itemsNamed(item, QStringLiteral("toolbar")).value(0)->z(), Theme::toolbarStacking);
+        QCOMPARE(itemsNamed(item, QStringLiteral("filterPanel")).value(0)->z(), Theme::filterPanelStacking);
     }
 
     // The view's reports and requests, as the application wires them, reach the board window.

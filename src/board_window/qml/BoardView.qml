@@ -13,7 +13,7 @@ Item {
     // Materials follow the desktop palette: translucent fills of its window colour.
     SystemPalette { id: palette; colorGroup: SystemPalette.Active }
     readonly property color primary: palette.windowText
-    readonly property color separator: Qt.rgba(primary.r, primary.g, primary.b, 0.18)
+    readonly property color separator: Qt.alpha(primary, Theme.separatorOpacity)
     function material(alpha) { return Qt.rgba(palette.window.r, palette.window.g, palette.window.b, alpha) }
 
     onWidthChanged: reportSize()
@@ -52,10 +52,7 @@ Item {
             z: controller.magnifiedTileID, controller.tileStackingValue(zRank, tileId)
 
             // Arrival and exit are one transition run both ways: fade with a scale from 0.92,
-            // on the board's spring, response 0.35 and damping fraction 0.78: stiffness
-            // k = (2*pi/r)^2 = 322.3, damping c = 2*z*sqrt(k) = 28.0 for unit mass. Qt integrates
-            // its spring in 16 ms steps and takes both per step, so they are given as k * 0.016
-            // and c * 0.016.
+            // on the board's spring.
             opacity: 0
             scale: 0.92
             function settle() {
@@ -68,11 +65,11 @@ Item {
             onDepartingChanged: settle()
             SpringAnimation {
                 id: transitionScale; target: slot; property: "scale"; to: 1
-                spring: 5.157; damping: 0.448; mass: 1; epsilon: 0.0005
+                spring: Theme.boardSpring; damping: Theme.boardDamping; mass: 1; epsilon: 0.0005
             }
             SpringAnimation {
                 id: transitionOpacity; target: slot; property: "opacity"; to: 1
-                spring: 5.157; damping: 0.448; mass: 1; epsilon: 0.005
+                spring: Theme.boardSpring; damping: Theme.boardDamping; mass: 1; epsilon: 0.005
             }
 
             TileView {
@@ -101,23 +98,12 @@ Item {
         y: centerY * boardView.height - height / 2
         z: controller ? controller.archiveStackingValue : 0
 
-        // The tiles' nine-patch shadow (black at 22 %, blur 18, 10 points down): a prepared image
-        // draws with every scene graph backend, a blur effect needs shaders.
-        BorderImage {
-            anchors.fill: parent
-            anchors.margins: -36
-            anchors.topMargin: -26
-            anchors.bottomMargin: -46
-            source: "image://tesserine-shadow/card"
-            border { left: 64; right: 64; top: 64; bottom: 64 }
-            smooth: true
-            cache: true
-        }
+        CardShadow {}
         Rectangle {
             id: archiveCard
             anchors.fill: parent
-            radius: 28
-            color: boardView.material(0.86)
+            radius: Theme.cornerRadius
+            color: boardView.material(Theme.regularMaterial)
             border.color: boardView.separator
             border.width: 1
         }
@@ -132,7 +118,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     text: qsTrId("archive.title")
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.labelFontSize
                     font.weight: Font.DemiBold
                     color: boardView.primary
                 }
@@ -154,7 +140,7 @@ Item {
                     required property color inkColor
                     width: ListView.view.width - 20
                     height: 32
-                    radius: 10
+                    radius: Theme.rowRadius
                     color: fillColor
                     border.color: borderColor
                     Text {
@@ -162,7 +148,7 @@ Item {
                         anchors.leftMargin: 10; anchors.rightMargin: 6
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.labelFontSize
                         color: inkColor
                         text: {
                             if (kind === "image") return qsTrId("archive.image")
@@ -191,10 +177,10 @@ Item {
         y: (boardView.height - height) / 2
         Rectangle {
             anchors.fill: parent
-            radius: 16
-            color: boardView.material(0.86)
+            radius: Theme.panelRadius
+            color: boardView.material(Theme.regularMaterial)
             border.width: 1
-            border.color: Qt.rgba(boardView.primary.r, boardView.primary.g, boardView.primary.b, 0.35)
+            border.color: Qt.alpha(boardView.primary, Theme.panelOutlineOpacity)
         }
         Column {
             id: welcomeColumn
@@ -203,7 +189,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTrId("board.welcome.title")
-                font.pixelSize: 20
+                font.pixelSize: Theme.titleFontSize
                 font.weight: Font.DemiBold
                 color: boardView.primary
             }
@@ -211,7 +197,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 440)
                 text: qsTrId("board.welcome.message")
-                font.pixelSize: 14
+                font.pixelSize: Theme.messageFontSize
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: boardView.primary
@@ -237,13 +223,13 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: TileStyle.glyph(button.symbol)
                 font.family: TileStyle.symbolFamily
-                font.pixelSize: 13
+                font.pixelSize: Theme.labelFontSize
                 color: boardView.primary
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.title
-                font.pixelSize: 13
+                font.pixelSize: Theme.labelFontSize
                 font.weight: Font.DemiBold
                 color: boardView.primary
             }
@@ -258,32 +244,18 @@ Item {
 
     Item {
         objectName: "toolbar"
-        z: 1000000
+        z: Theme.toolbarStacking
         width: toolbarRow.implicitWidth + 8
         height: toolbarRow.implicitHeight + 8
         x: (boardView.width - width) / 2
         y: 32 - height / 2
-        // The same nine-patch drawn at 10/18 of its size: blur 10, 4 points down, black at 18 %.
-        BorderImage {
-            readonly property real shrink: 10 / 18
-            transformOrigin: Item.TopLeft
-            scale: shrink
-            x: -36 * shrink
-            y: -36 * shrink + 4
-            width: parent.width / shrink + 72
-            height: parent.height / shrink + 72
-            opacity: 0.18 / 0.22
-            source: "image://tesserine-shadow/card"
-            border { left: 64; right: 64; top: 64; bottom: 64 }
-            smooth: true
-            cache: true
-        }
+        CardShadow { blur: 10; offsetY: 4; shadowOpacity: 0.18 }
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: boardView.material(0.82)
+            color: boardView.material(Theme.toolbarMaterial)
             border.width: 1
-            border.color: Qt.rgba(boardView.primary.r, boardView.primary.g, boardView.primary.b, 0.55)
+            border.color: Qt.alpha(boardView.primary, Theme.toolbarOutlineOpacity)
         }
         MouseArea { anchors.fill: parent }
         Row {
@@ -305,7 +277,7 @@ Item {
     Column {
         objectName: "filterPanel"
         visible: controller && controller.filterPanelVisible
-        z: 1000001
+        z: Theme.filterPanelStacking
         spacing: 8
         x: (boardView.width - width) / 2
         y: 56
@@ -317,12 +289,12 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: showAllText.implicitWidth + 32
             height: showAllText.implicitHeight + 16
-            Rectangle { anchors.fill: parent; radius: height / 2; color: boardView.material(0.6) }
+            Rectangle { anchors.fill: parent; radius: height / 2; color: boardView.material(Theme.thinMaterial) }
             Text {
                 id: showAllText
                 anchors.centerIn: parent
                 text: qsTrId("filter.showAll")
-                font.pixelSize: 13
+                font.pixelSize: Theme.labelFontSize
                 font.weight: Font.DemiBold
                 color: boardView.primary
             }

@@ -64,29 +64,27 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: TileStyle.glyph("checkmark.fill")
             font.family: TileStyle.symbolFamily
-            font.pixelSize: 40
+            font.pixelSize: Theme.checkMarkSize
             font.bold: true
             color: markLines.color
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("tile.copied")
-            font.pixelSize: 13
+            font.pixelSize: Theme.labelFontSize
             font.weight: Font.DemiBold
             color: markLines.color
         }
     }
 
-    // Response r 0.32, damping fraction z 0.58, a quick overshooting pop: stiffness
-    // k = (2*pi/r)^2 = 385.5 and damping c = 2*z*sqrt(k) = 22.78 for unit mass. Qt integrates
-    // its spring in 16 ms steps and takes both per step: k * 0.016 and c * 0.016.
+    // A quick overshooting pop.
     SpringAnimation {
         id: pop
         target: burstView
         property: "markScale"
         to: 1.35
-        spring: 6.168
-        damping: 0.3645
+        spring: Theme.burstSpring
+        damping: Theme.burstDamping
         mass: 1
         epsilon: 0.001
     }
@@ -98,11 +96,11 @@ Item {
         ParallelAnimation {
             NumberAnimation {
                 target: burstView; property: "markScale"; to: 1.7; duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                easing: Theme.easeOut
             }
             NumberAnimation {
                 target: burstView; property: "markOpacity"; to: 0; duration: 400
-                easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                easing: Theme.easeOut
             }
         }
     }

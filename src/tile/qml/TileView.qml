@@ -29,7 +29,7 @@ Item {
     function animatePulse() {
         pulseSpring.stop()
         pulseEase.stop()
-        const target = viewState.magnified ? 1.04 : 1.0
+        const target = viewState.magnified ? viewState.magnifiedScale : 1.0
         if (viewState.magnifyAnimation === "spring") {
             pulseSpring.to = target
             pulseSpring.start()
@@ -42,33 +42,31 @@ Item {
         }
     }
 
-    // Response 0.42, damping fraction 0.84: stiffness k = (2*pi/r)^2 = 223.8 and damping
-    // c = 2*z*sqrt(k) = 25.13 for unit mass, given per 16 ms step as Qt's spring takes them.
     SpringAnimation {
         id: pulseSpring
         target: tileView; property: "pulseScale"
-        spring: 3.581; damping: 0.402; mass: 1; epsilon: 0.0005
+        spring: Theme.pulseSpring; damping: Theme.pulseDamping; mass: 1; epsilon: 0.0005
     }
     NumberAnimation {
         id: pulseEase
         target: tileView; property: "pulseScale"
-        easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        easing: Theme.easeOut
     }
 
     Item {
         id: closeEffect
         // Large enough to hold the card's shadow, which the close's layer then takes along.
-        readonly property real shadowLeft: 36
-        readonly property real shadowTop: 26
+        readonly property real shadowLeft: Theme.cardShadowPadding
+        readonly property real shadowTop: Theme.cardShadowPadding - Theme.cardShadowOffset
         x: -shadowLeft
         y: -shadowTop
         width: tileView.width + 2 * shadowLeft
-        height: tileView.height + shadowTop + 46
+        height: tileView.height + shadowTop + Theme.cardShadowPadding + Theme.cardShadowOffset
         property real progress: viewState.closing ? 1 : 0
         Behavior on progress {
             NumberAnimation {
-                duration: 340
-                easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                duration: viewState.closeDuration * 1000
+                easing: Theme.easeOut
             }
         }
         // Around the card's centre, not this item's.
@@ -96,20 +94,10 @@ Item {
             height: tileView.height
             scale: tileView.pulseScale
 
-            // Black at 22 %, blur 18, 10 points down: one shared nine-patch for every card.
-            BorderImage {
-                anchors.fill: parent
-                anchors.margins: -36
-                anchors.topMargin: -26
-                anchors.bottomMargin: -46
-                source: "image://tesserine-shadow/card"
-                border { left: 64; right: 64; top: 64; bottom: 64 }
-                smooth: true
-                cache: true
-            }
+            CardShadow {}
             Rectangle {
                 anchors.fill: parent
-                radius: 28
+                radius: Theme.cornerRadius
                 gradient: Gradient {
                     GradientStop { position: 0; color: viewState.gradientTop }
                     GradientStop { position: 1; color: viewState.gradientBottom }
@@ -133,7 +121,7 @@ Item {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 28
+                radius: Theme.cornerRadius
                 color: "transparent"
                 border.width: 2
                 border.color: viewState.borderColor
@@ -141,7 +129,7 @@ Item {
                 Behavior on opacity {
                     NumberAnimation {
                         duration: 150
-                        easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                        easing: Theme.easeOut
                     }
                 }
             }
@@ -191,7 +179,7 @@ Item {
                     text: viewState.plainText
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.bodyFontSize
                     color: viewState.inkColor
                 }
             }
@@ -212,7 +200,7 @@ Item {
                 textFormat: TextEdit.RichText
                 text: viewState.richHtml
                 wrapMode: TextEdit.Wrap
-                font.pixelSize: 15
+                font.pixelSize: Theme.bodyFontSize
                 color: viewState.inkColor
                 textMargin: 8
             }
@@ -246,7 +234,7 @@ Item {
                 Text {
                     text: TileStyle.glyph("doc")
                     font.family: TileStyle.symbolFamily
-                    font.pixelSize: 22
+                    font.pixelSize: Theme.fileSymbolSize
                     font.weight: Font.Medium
                     color: viewState.inkColor
                 }
@@ -254,7 +242,7 @@ Item {
                     width: parent.width
                     text: viewState.fileSummary
                     textFormat: Text.PlainText
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.bodyFontSize
                     elide: Text.ElideRight
                     color: viewState.inkColor
                 }

@@ -1,0 +1,14 @@
+#include "tile/Theme.h"
+
+#include <QPointF>
+
+namespace tesserine {
+
+QEasingCurve Theme::easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace tesserine
