@@ -1,0 +1,53 @@
+import QtQuick
+import Tesserine.BoardWindow
+import Tesserine.Tile
+
+// One visible tile on the board: its tile view, the arrival and exit transition around it, and
+// what the view tells the board (its copy pulse, a hide after a copy). The board view places and
+// stacks it.
+Item {
+    id: slot
+    required property BoardViewController controller
+    required property string tileId
+    required property real centerX
+    required property real centerY
+    required property var zRank
+    // Kept on the board for its exit only: it fades and shrinks and takes no input.
+    required property bool departing
+    objectName: "tileSlot"
+    enabled: !departing
+    width: tile.width
+    height: tile.height
+
+    // Arrival and exit are one transition run both ways: fade with a scale from 0.92, on the
+    // board's spring.
+    opacity: 0
+    scale: 0.92
+    function settle() {
+        transitionOpacity.to = departing ? 0 : 1
+        transitionScale.to = departing ? 0.92 : 1
+        transitionOpacity.restart()
+        transitionScale.restart()
+    }
+    Component.onCompleted: settle()
+    onDepartingChanged: settle()
+    SpringAnimation {
+        id: transitionScale; target: slot; property: "scale"; to: 1
+        spring: Theme.boardSpring; damping: Theme.boardDamping; mass: 1; epsilon: 0.0005
+    }
+    SpringAnimation {
+        id: transitionOpacity; target: slot; property: "opacity"; to: 1
+        spring: Theme.boardSpring; damping: Theme.boardDamping; mass: 1; epsilon: 0.005
+    }
+
+    TileView {
+        id: tile
+        model: slot.controller.model
+        tileId: slot.tileId
+        onHideAfterCopyRequested: slot.controller.scheduleHideAfterCopy()
+    }
+    Connections {
+        target: tile.viewState
+        function onMagnifiedChanged() { slot.controller.publishMagnified(slot.tileId, tile.viewState.magnified) }
+    }
+}
