@@ -235,19 +235,19 @@ int main(int argc, char **argv)
             collect(child);
     };
     collect(window.window()->contentItem());
-    const auto copyOf = [&](const QString &kind) {
+    const auto copyOf = [&](TileContent::Kind kind) {
         for (TileViewState *state : std::as_const(states)) {
-            if (state->kindName() == kind)
+            if (state->kind() == kind)
                 return longestFrameAfter([state] { state->copyOnClick(); });
         }
         return -1.0;
     };
-    const double textCopyMs = copyOf(QStringLiteral("plain"));
-    const double imageCopyMs = copyOf(QStringLiteral("image"));
+    const double textCopyMs = copyOf(TileContent::Kind::Plain);
+    const double imageCopyMs = copyOf(TileContent::Kind::Image);
     // The first close: the card grows, blurs and fades, then leaves the board.
     double closeMs = -1;
     for (TileViewState *state : std::as_const(states)) {
-        if (state->kindName() == QStringLiteral("plain")) {
+        if (state->kind() == TileContent::Kind::Plain) {
             closeMs = longestFrameAfter([state] { state->closeTile(); });
             break;
         }

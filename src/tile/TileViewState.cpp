@@ -5,7 +5,6 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
-#include "board/model/TileListModel.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
 #include "platform/richtext/RichText.h"
@@ -66,7 +65,7 @@ QString fileSummary(const QStringList &paths)
 
 QString richDisplayHtml(const QByteArray &data, RichFormat format, const QColor &ink)
 {
-    std::unique_ptr<QTextDocument> document = readRichDocument(data, format == RichFormat::rtfd);
+    std::unique_ptr<QTextDocument> document = readRichDocument(data, format == RichFormat::Rtfd);
     if (!document)
         return {};
     // Collect first: changing formats merges and splits fragments under a running iterator.
@@ -141,7 +140,7 @@ void TileViewState::setModel(BoardModel *model)
             m_wasEditing = editing;
             if (editing) {
                 ++m_hoverGate->token;
-                setMagnified(false, QStringLiteral("none"), 0);
+                setMagnified(false, MagnifyAnimation::Instant, 0);
             }
             emit isEditingChanged();
         });
@@ -229,13 +228,15 @@ QSizeF TileViewState::displayedSize() const
     return tileFrameSize(*m_tile);
 }
 
-QString TileViewState::kindName() const
+TileContent::Kind TileViewState::kind() const
 {
-    if (!m_tile)
-        return {};
-    if (const RichContent *rich = m_tile->content.asRich())
-        return richFormatRawValue(rich->format);
-    return TileListModel::kindName(m_tile->content);
+    return m_tile ? m_tile->content.kind() : TileContent::Kind::Plain;
+}
+
+RichFormat TileViewState::richFormat() const
+{
+    const RichContent *rich = m_tile ? m_tile->content.asRich() : nullptr;
+    return rich ? rich->format : RichFormat::Rtf;
 }
 
 QString TileViewState::plainText() const
@@ -297,7 +298,7 @@ void TileViewState::setHovering(bool hovering)
     emit hoveringChanged();
 }
 
-void TileViewState::setMagnified(bool magnified, const QString &animation, double duration)
+void TileViewState::setMagnified(bool magnified, MagnifyAnimation animation, double duration)
 {
     if (m_magnified == magnified)
         return;
@@ -339,7 +340,7 @@ void TileViewState::hoverChanged(bool inside)
         weak->setHovering(false);
         // The colour popover and the system colour panel arrive with the colour controls; until
         // then neither is ever open.
-        weak->setMagnified(false, QStringLiteral("easeOut"), 0.18);
+        weak->setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
     });
 }
 
@@ -351,12 +352,12 @@ void TileViewState::copyOnClick()
     copyTileToPasteboard(*m_model, m_tileId);
     setBurst(CopyBurst{});
     const qint64 pulse = ++m_copyPulse;
-    setMagnified(true, QStringLiteral("spring"), 0.42);
+    setMagnified(true, MagnifyAnimation::Spring, 0.42);
     if (MainScheduler *scheduler = m_model->environment().scheduler) {
         QPointer<TileViewState> weak(this);
         scheduler->after(pulseDuration, [weak, pulse] {
             if (weak && weak->m_copyPulse == pulse)
-                weak->setMagnified(false, QStringLiteral("easeOut"), 0.25);
+                weak->setMagnified(false, MagnifyAnimation::EaseOut, 0.25);
         });
         scheduler->after(burstLifetime, [weak] {
             if (weak)

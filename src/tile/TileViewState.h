@@ -46,15 +46,19 @@ class TileViewState : public QObject {
     Q_PROPERTY(QString tileId READ tileIdString WRITE setTileIdString NOTIFY tileIdChanged)
     Q_PROPERTY(bool hovering READ hovering NOTIFY hoveringChanged)
     Q_PROPERTY(bool magnified READ magnified NOTIFY magnifiedChanged)
-    // How the latest change of magnified animates: "spring", "easeOut" or "none".
-    Q_PROPERTY(QString magnifyAnimation READ magnifyAnimation NOTIFY magnifiedChanged)
+    // How the latest change of magnified animates.
+    Q_PROPERTY(MagnifyAnimation magnifyAnimation READ magnifyAnimation NOTIFY magnifiedChanged)
     Q_PROPERTY(double magnifyDuration READ magnifyDuration NOTIFY magnifiedChanged)
     Q_PROPERTY(bool closing READ closing NOTIFY closingChanged)
     // Empty while no copy feedback is shown.
     Q_PROPERTY(QString burstId READ burstId NOTIFY burstChanged)
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
     Q_PROPERTY(QSizeF displayedSize READ displayedSize NOTIFY tileChanged)
-    Q_PROPERTY(QString kindName READ kindName NOTIFY tileChanged)
+    // The content shown; none until the tile is found in the model.
+    Q_PROPERTY(bool hasTile READ hasTile NOTIFY tileChanged)
+    Q_PROPERTY(tesserine::TileContent::Kind kind READ kind NOTIFY tileChanged)
+    // Of rich content only.
+    Q_PROPERTY(tesserine::RichContent::Format richFormat READ richFormat NOTIFY tileChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY tileChanged)
     Q_PROPERTY(QString richHtml READ richHtml NOTIFY tileChanged)
     Q_PROPERTY(QString fileSummary READ fileSummaryText NOTIFY tileChanged)
@@ -71,6 +75,10 @@ class TileViewState : public QObject {
     Q_PROPERTY(double closeDuration MEMBER closeDuration CONSTANT)
 
 public:
+    // Instant jumps to the new scale.
+    enum class MagnifyAnimation { Instant, Spring, EaseOut };
+    Q_ENUM(MagnifyAnimation)
+
     static constexpr double hoverExitDelay = 0.18;
     static constexpr double pulseDuration = 0.5;
     static constexpr double burstLifetime = 1.55;
@@ -89,7 +97,7 @@ public:
 
     bool hovering() const { return m_hovering; }
     bool magnified() const { return m_magnified; }
-    QString magnifyAnimation() const { return m_magnifyAnimation; }
+    MagnifyAnimation magnifyAnimation() const { return m_magnifyAnimation; }
     double magnifyDuration() const { return m_magnifyDuration; }
     bool closing() const { return m_closing; }
     const std::optional<CopyBurst> &burst() const { return m_burst; }
@@ -99,7 +107,9 @@ public:
     // The tile as the model holds it now; none once it left the board.
     std::optional<Tile> tile() const;
     QSizeF displayedSize() const;
-    QString kindName() const;
+    bool hasTile() const { return m_tile.has_value(); }
+    TileContent::Kind kind() const;
+    RichFormat richFormat() const;
     QString plainText() const;
     QString richHtml() const;
     QString fileSummaryText() const;
@@ -148,7 +158,7 @@ signals:
 private:
     void reloadTile();
     void setHovering(bool hovering);
-    void setMagnified(bool magnified, const QString &animation, double duration);
+    void setMagnified(bool magnified, MagnifyAnimation animation, double duration);
     void setBurst(std::optional<CopyBurst> burst);
     void startRecognition();
     void applyRecognizedText(const QUuid &tileId, const QString &text);
@@ -160,7 +170,7 @@ private:
     mutable std::optional<QString> m_richHtml;
     bool m_hovering = false;
     bool m_magnified = false;
-    QString m_magnifyAnimation = QStringLiteral("none");
+    MagnifyAnimation m_magnifyAnimation = MagnifyAnimation::Instant;
     double m_magnifyDuration = 0;
     bool m_closing = false;
     bool m_wasEditing = false;

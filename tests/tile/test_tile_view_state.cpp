@@ -63,13 +63,13 @@ private slots:
         QCOMPARE(f.pasteboard.stringForType(QStringLiteral("public.utf8-plain-text")).value_or(QString()),
                  QStringLiteral("copied text"));
         QVERIFY(f.state.magnified());
-        QCOMPARE(f.state.magnifyAnimation(), QStringLiteral("spring"));
+        QCOMPARE(f.state.magnifyAnimation(), TileViewState::MagnifyAnimation::Spring);
         QVERIFY(f.state.burst());
         f.scheduler.advance(0.49);
         QVERIFY(f.state.magnified());
         f.scheduler.advance(0.02);
         QVERIFY(!f.state.magnified());
-        QCOMPARE(f.state.magnifyAnimation(), QStringLiteral("easeOut"));
+        QCOMPARE(f.state.magnifyAnimation(), TileViewState::MagnifyAnimation::EaseOut);
         QCOMPARE(f.state.magnifyDuration(), 0.25);
         f.scheduler.advance(1.03);
         QVERIFY(f.state.burst());
@@ -183,7 +183,7 @@ private slots:
         f.state.copyOnClick();
         f.model.setEditingTileID(f.tile.id);
         QVERIFY(!f.state.magnified());
-        QCOMPARE(f.state.magnifyAnimation(), QStringLiteral("none"));
+        QCOMPARE(f.state.magnifyAnimation(), TileViewState::MagnifyAnimation::Instant);
     }
 
     void closePressedTwiceRemovesOnce()
@@ -243,30 +243,33 @@ private slots:
 
     void contentByKind_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << 0 << QStringLiteral("plain");
-        QTest::newRow("rtf") << 1 << QStringLiteral("rtf");
-        QTest::newRow("image") << 2 << QStringLiteral("image");
-        QTest::newRow("files") << 3 << QStringLiteral("files");
+        QTest::addColumn<int>("content");
+        QTest::addColumn<TileContent::Kind>("kind");
+        QTest::newRow("plain") << 0 << TileContent::Kind::Plain;
+        QTest::newRow("rtf") << 1 << TileContent::Kind::Rich;
+        QTest::newRow("image") << 2 << TileContent::Kind::Image;
+        QTest::newRow("files") << 3 << TileContent::Kind::Files;
     }
     void contentByKind()
     {
-        QFETCH(int, kind);
-        QFETCH(QString, name);
+        QFETCH(int, content);
+        QFETCH(TileContent::Kind, kind);
         const QList<TileContent> contents = {
             TileContent::plain(QStringLiteral("x")),
-            TileContent::rich(QByteArrayLiteral("{\\rtf1 Hi}"), QStringLiteral("Hi"), RichFormat::rtf),
+            TileContent::rich(QByteArrayLiteral("{\\rtf1 Hi}"), QStringLiteral("Hi"), RichFormat::Rtf),
             TileContent::image(pngOf(QSize(4, 4))),
             TileContent::files({QStringLiteral("/tmp/a.txt")}, {}),
         };
         Fixture f;
         Tile tile = f.tile;
-        tile.content = contents.at(kind);
+        tile.content = contents.at(content);
         f.model.setTiles({tile});
-        QCOMPARE(f.state.kindName(), name);
-        QCOMPARE(f.state.imageSource().isEmpty(), name != QStringLiteral("image"));
-        QCOMPARE(f.state.richHtml().isEmpty(), name != QStringLiteral("rtf"));
+        QVERIFY(f.state.hasTile());
+        QCOMPARE(f.state.kind(), kind);
+        if (kind == TileContent::Kind::Rich)
+            QCOMPARE(f.state.richFormat(), RichFormat::Rtf);
+        QCOMPARE(f.state.imageSource().isEmpty(), kind != TileContent::Kind::Image);
+        QCOMPARE(f.state.richHtml().isEmpty(), kind != TileContent::Kind::Rich);
     }
 
     void fileSummary_data()
@@ -294,12 +297,12 @@ private slots:
         const QByteArray rtf = QByteArrayLiteral("{\\rtf1\\ansi{\\colortbl;\\red200\\green0\\blue0;\\red128\\green128"
                                                  "\\blue128;\\red255\\green255\\blue0;}"
                                                  "plain \\cf1 red\\cf2  grey \\cf0\\highlight3 marked}");
-        const QString html = richDisplayHtml(rtf, RichFormat::rtf, QColor(QStringLiteral("#123456")));
+        const QString html = richDisplayHtml(rtf, RichFormat::Rtf, QColor(QStringLiteral("#123456")));
         QVERIFY(html.contains(QStringLiteral("#c80000")));
         QVERIFY(!html.contains(QStringLiteral("#808080")));
         QVERIFY(html.contains(QStringLiteral("#123456")));
         QVERIFY(!html.contains(QStringLiteral("background-color:#ffff00")));
-        QVERIFY(richDisplayHtml(QByteArrayLiteral("not rtf"), RichFormat::rtf, Qt::black).isEmpty());
+        QVERIFY(richDisplayHtml(QByteArrayLiteral("not rtf"), RichFormat::Rtf, Qt::black).isEmpty());
     }
 
     void burstShadowFollowsInkBrightness_data()

@@ -50,7 +50,7 @@ std::optional<TileContent> readRich(const Pasteboard &pasteboard, const QString 
         return std::nullopt;
     }
     // Only the plain rendering is kept; building the document would cost several times the parse.
-    std::optional<QString> plain = readRichPlainText(*data, format == RichFormat::rtfd);
+    std::optional<QString> plain = readRichPlainText(*data, format == RichFormat::Rtfd);
     if (!plain || trimmedWhitespaceAndNewlines(*plain).isEmpty()) {
         qCDebug(lcCapture) << "skipping" << type << "of" << data->size()
                            << "bytes:" << (plain ? "no text" : "unreadable");
@@ -96,9 +96,9 @@ std::optional<TileContent> readPasteboardContent(const Pasteboard &pasteboard, b
             return image;
         return files;
     }
-    if (auto rich = readRich(pasteboard, PasteboardType::rtfd, RichFormat::rtfd, acceptsHugeCopies))
+    if (auto rich = readRich(pasteboard, PasteboardType::rtfd, RichFormat::Rtfd, acceptsHugeCopies))
         return rich;
-    if (auto rich = readRich(pasteboard, PasteboardType::rtf, RichFormat::rtf, acceptsHugeCopies))
+    if (auto rich = readRich(pasteboard, PasteboardType::rtf, RichFormat::Rtf, acceptsHugeCopies))
         return rich;
     if (std::optional<QByteArray> png = imageData(pasteboard, PasteboardType::png, acceptsHugeCopies))
         return TileContent::image(std::move(*png));

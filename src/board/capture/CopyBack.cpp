@@ -57,19 +57,19 @@ QStringList writeContent(Pasteboard &pasteboard, const TileContent &content, boo
             refused.append(type);
     };
     switch (content.kind()) {
-    case TileContent::Kind::plain:
+    case TileContent::Kind::Plain:
         check(pasteboard.setString(content.asPlain()->text, PasteboardType::string), PasteboardType::string);
         break;
-    case TileContent::Kind::rich: {
+    case TileContent::Kind::Rich: {
         const RichContent &rich = *content.asRich();
         if (!copiesPlainText) {
-            const QString &type = rich.format == RichFormat::rtfd ? PasteboardType::rtfd : PasteboardType::rtf;
+            const QString &type = rich.format == RichFormat::Rtfd ? PasteboardType::rtfd : PasteboardType::rtf;
             check(pasteboard.setData(rich.data, type), type);
         }
         check(pasteboard.setString(rich.plain, PasteboardType::string), PasteboardType::string);
         break;
     }
-    case TileContent::Kind::image: {
+    case TileContent::Kind::Image: {
         const QByteArray &png = content.asImage()->data;
         check(pasteboard.setData(png, PasteboardType::png), PasteboardType::png);
         // Decoding a screenshot and encoding it again takes tens of milliseconds: done only for
@@ -77,7 +77,7 @@ QStringList writeContent(Pasteboard &pasteboard, const TileContent &content, boo
         check(pasteboard.setDataLater([png] { return tiffFromPNG(png); }, PasteboardType::tiff), PasteboardType::tiff);
         break;
     }
-    case TileContent::Kind::files: {
+    case TileContent::Kind::Files: {
         const FilesContent &files = *content.asFiles();
         const QList<QUrl> urls = resolveFileURLs(files.paths, files.bookmarks);
         if (urls.isEmpty())

@@ -89,15 +89,15 @@ QSizeF contentTileSize(const TileContent &content, TileSize preset)
     auto clampBelow = [&](double value) { return std::min(std::max(value, 56.0), ch); };
 
     switch (content.kind()) {
-    case TileContent::Kind::plain: {
+    case TileContent::Kind::Plain: {
         const double measured = measuredTextHeight(content.asPlain()->text, std::max(1.0, cw - 32), ch - 32);
         return QSizeF(cw, clampBelow(std::ceil(std::ceil(measured) + 32)));
     }
-    case TileContent::Kind::rich: {
+    case TileContent::Kind::Rich: {
         const RichContent &rich = *content.asRich();
         const double width = std::max(1.0, cw - 16);
         double measured = 0;
-        std::unique_ptr<QTextDocument> document = readRichDocument(rich.data, rich.format == RichFormat::rtfd);
+        std::unique_ptr<QTextDocument> document = readRichDocument(rich.data, rich.format == RichFormat::Rtfd);
         // A document holds one paragraph separator even when it is empty.
         if (document && document->characterCount() > 1)
             measured = measuredDocumentHeight(*document, width);
@@ -105,7 +105,7 @@ QSizeF contentTileSize(const TileContent &content, TileSize preset)
             measured = measuredTextHeight(rich.plain, width, ch - 16);
         return QSizeF(cw, clampBelow(std::ceil(std::ceil(measured) + 16)));
     }
-    case TileContent::Kind::image: {
+    case TileContent::Kind::Image: {
         QByteArray data = content.asImage()->data;
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
@@ -117,7 +117,7 @@ QSizeF contentTileSize(const TileContent &content, TileSize preset)
         const double scaled = double(size.height()) / size.width() * std::max(1.0, cw - 24) + 24;
         return QSizeF(cw, clampBelow(std::ceil(scaled)));
     }
-    case TileContent::Kind::files: {
+    case TileContent::Kind::Files: {
         const double measured = measuredTextHeight(filesSummaryText(content.asFiles()->paths), std::max(1.0, cw - 32));
         const double text = clampBelow(std::ceil(std::ceil(measured) + 32));
         return QSizeF(cw, clampBelow(std::ceil(text + 30)));

@@ -450,7 +450,7 @@ bool makeRich(BoardModel &model, const QUuid &id)
     const std::optional<QByteArray> rtf = plainTextAsRtf(*text);
     if (!rtf)
         return false;
-    return replaceContent(model, id, TileContent::rich(*rtf, *text, RichFormat::rtf));
+    return replaceContent(model, id, TileContent::rich(*rtf, *text, RichFormat::Rtf));
 }
 
 void removeFormatting(BoardModel &model, const QUuid &id)

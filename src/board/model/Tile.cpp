@@ -8,15 +8,15 @@ namespace tesserine {
 
 QString richFormatRawValue(RichFormat format)
 {
-    return format == RichFormat::rtfd ? QStringLiteral("rtfd") : QStringLiteral("rtf");
+    return format == RichFormat::Rtfd ? QStringLiteral("rtfd") : QStringLiteral("rtf");
 }
 
 std::optional<RichFormat> richFormatFromRawValue(const QString &raw)
 {
     if (raw == QLatin1String("rtf"))
-        return RichFormat::rtf;
+        return RichFormat::Rtf;
     if (raw == QLatin1String("rtfd"))
-        return RichFormat::rtfd;
+        return RichFormat::Rtfd;
     return std::nullopt;
 }
 
@@ -201,7 +201,7 @@ bool sameContent(const TileContent &existing, const TileContent &newContent)
     if (existing.kind() != newContent.kind())
         return false;
     switch (existing.kind()) {
-    case TileContent::Kind::plain: {
+    case TileContent::Kind::Plain: {
         // Canonically equivalent texts are equal: compare one normal form of each.
         const QString a = trimmedWhitespaceAndNewlines(existing.asPlain()->text);
         const QString b = trimmedWhitespaceAndNewlines(newContent.asPlain()->text);
@@ -213,11 +213,11 @@ bool sameContent(const TileContent &existing, const TileContent &newContent)
             return false;
         return decomposedText(a) == decomposedText(b);
     }
-    case TileContent::Kind::rich:
+    case TileContent::Kind::Rich:
         return existing.asRich()->data == newContent.asRich()->data;
-    case TileContent::Kind::image:
+    case TileContent::Kind::Image:
         return existing.asImage()->data == newContent.asImage()->data;
-    case TileContent::Kind::files:
+    case TileContent::Kind::Files:
         return existing.asFiles()->paths == newContent.asFiles()->paths;
     }
     return false;

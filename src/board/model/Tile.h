@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QtCore/qobjectdefs.h>
 #include <optional>
 #include <variant>
 
@@ -16,21 +17,29 @@ namespace tesserine {
 
 struct RunningApplication;
 
-enum class RichFormat { rtf, rtfd };
-QString richFormatRawValue(RichFormat format);
-std::optional<RichFormat> richFormatFromRawValue(const QString &raw);
-
 // What was copied. Exactly one of the four kinds.
 struct PlainContent {
     QString text; // as copied, not trimmed
     bool operator==(const PlainContent &) const = default;
 };
 struct RichContent {
+    Q_GADGET
+
+public:
+    // The enums the views read are capitalised: QML reaches enum values by capital names only.
+    enum class Format { Rtf, Rtfd };
+    Q_ENUM(Format)
+
     QByteArray data; // the RTF or RTFD document as it was on the pasteboard
     QString plain;   // the document's plain rendering (attachments as U+FFFC)
-    RichFormat format = RichFormat::rtf;
+    Format format = Format::Rtf;
     bool operator==(const RichContent &) const = default;
 };
+using RichFormat = RichContent::Format;
+// The stored name, which is also the data file's extension: "rtf" or "rtfd".
+QString richFormatRawValue(RichFormat format);
+std::optional<RichFormat> richFormatFromRawValue(const QString &raw);
+
 struct ImageContent {
     QByteArray data; // always PNG
     bool operator==(const ImageContent &) const = default;
@@ -42,8 +51,11 @@ struct FilesContent {
 };
 
 class TileContent {
+    Q_GADGET
+
 public:
-    enum class Kind { plain, rich, image, files };
+    enum class Kind { Plain, Rich, Image, Files };
+    Q_ENUM(Kind)
 
     TileContent() : m_value(PlainContent{}) {}
     TileContent(PlainContent c) : m_value(std::move(c)) {}
@@ -63,10 +75,10 @@ public:
     }
 
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
-    bool isPlain() const { return kind() == Kind::plain; }
-    bool isRich() const { return kind() == Kind::rich; }
-    bool isImage() const { return kind() == Kind::image; }
-    bool isFiles() const { return kind() == Kind::files; }
+    bool isPlain() const { return kind() == Kind::Plain; }
+    bool isRich() const { return kind() == Kind::Rich; }
+    bool isImage() const { return kind() == Kind::Image; }
+    bool isFiles() const { return kind() == Kind::Files; }
 
     // Null when the content is of another kind.
     const PlainContent *asPlain() const { return std::get_if<PlainContent>(&m_value); }

@@ -67,21 +67,6 @@ TileListModel::TileListModel(BoardModel &board, Source source, QObject *parent)
     connect(&board, &BoardModel::appColorSlotsChanged, this, &TileListModel::refreshColors);
 }
 
-QString TileListModel::kindName(const TileContent &content)
-{
-    switch (content.kind()) {
-    case TileContent::Kind::plain:
-        return QStringLiteral("plain");
-    case TileContent::Kind::rich:
-        return QStringLiteral("rich");
-    case TileContent::Kind::image:
-        return QStringLiteral("image");
-    case TileContent::Kind::files:
-        return QStringLiteral("files");
-    }
-    return QString();
-}
-
 QList<Tile> TileListModel::currentSourceList() const
 {
     if (!m_board)
@@ -117,7 +102,7 @@ QVariant TileListModel::data(const QModelIndex &index, int role) const
     case ZRankRole:
         return tile.zRank;
     case KindRole:
-        return kindName(tile.content);
+        return QVariant::fromValue(tile.content.kind());
     case Qt::DisplayRole:
     case PlainTextRole:
         return plainText(tile.content);

@@ -30,7 +30,7 @@ public:
         CenterXRole,
         CenterYRole,
         ZRankRole,
-        KindRole,
+        KindRole, // TileContent::Kind
         PlainTextRole,
         FilePathsRole,
         FillColorRole,
@@ -67,9 +67,6 @@ public:
     // meantime takes its row back. Off unless asked for: other views want rows to go at once.
     void keepDepartingRows(MainScheduler &scheduler, double seconds);
     bool isDeparting(int row) const;
-
-    // The kind names the views switch on: "plain", "rich", "image", "files".
-    static QString kindName(const TileContent &content);
 
 signals:
     void countChanged();

@@ -36,11 +36,6 @@ const QString &documentName()
     return name;
 }
 
-QString richExtension(RichFormat format)
-{
-    return format == RichFormat::rtfd ? QStringLiteral("rtfd") : QStringLiteral("rtf");
-}
-
 Tile tileFromRecord(TileRecord &&record, TileContent &&content)
 {
     Tile tile;
@@ -93,7 +88,7 @@ bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 // normalises each text at most once and compares only contents of equal kind and length, instead
 // of normalising and comparing every pair (texts can be megabytes long).
 struct DuplicateKey {
-    TileContent::Kind kind = TileContent::Kind::plain;
+    TileContent::Kind kind = TileContent::Kind::Plain;
     QString normalized; // set for plain text that is not ASCII
     QStringView text;   // the trimmed plain text, or normalized
     const QByteArray *bytes = nullptr;
@@ -102,12 +97,12 @@ struct DuplicateKey {
     qsizetype length() const
     {
         switch (kind) {
-        case TileContent::Kind::plain:
+        case TileContent::Kind::Plain:
             return text.size();
-        case TileContent::Kind::rich:
-        case TileContent::Kind::image:
+        case TileContent::Kind::Rich:
+        case TileContent::Kind::Image:
             return bytes->size();
-        case TileContent::Kind::files:
+        case TileContent::Kind::Files:
             return paths->size();
         }
         return 0;
@@ -118,12 +113,12 @@ struct DuplicateKey {
         if (kind != other.kind)
             return false;
         switch (kind) {
-        case TileContent::Kind::plain:
+        case TileContent::Kind::Plain:
             return text == other.text;
-        case TileContent::Kind::rich:
-        case TileContent::Kind::image:
+        case TileContent::Kind::Rich:
+        case TileContent::Kind::Image:
             return *bytes == *other.bytes;
-        case TileContent::Kind::files:
+        case TileContent::Kind::Files:
             return *paths == *other.paths;
         }
         return false;
@@ -139,7 +134,7 @@ DuplicateKey duplicateKey(const TileContent &content)
     DuplicateKey key;
     key.kind = content.kind();
     switch (content.kind()) {
-    case TileContent::Kind::plain: {
+    case TileContent::Kind::Plain: {
         // The normal form sameContent compares: ASCII is already in it, anything else may
         // decompose (even to ASCII), so it is normalised.
         const QStringView trimmed = QStringView(content.asPlain()->text).trimmed();
@@ -151,13 +146,13 @@ DuplicateKey duplicateKey(const TileContent &content)
         }
         break;
     }
-    case TileContent::Kind::rich:
+    case TileContent::Kind::Rich:
         key.bytes = &content.asRich()->data;
         break;
-    case TileContent::Kind::image:
+    case TileContent::Kind::Image:
         key.bytes = &content.asImage()->data;
         break;
-    case TileContent::Kind::files:
+    case TileContent::Kind::Files:
         key.paths = &content.asFiles()->paths;
         break;
     }
@@ -208,7 +203,7 @@ TileRecord makeRecord(const Tile &tile)
         record.kind = QStringLiteral("plain");
         record.text = plain->text;
     } else if (const RichContent *rich = tile.content.asRich()) {
-        record.kind = richExtension(rich->format);
+        record.kind = richFormatRawValue(rich->format);
         record.text = rich->plain;
     } else if (tile.content.isImage()) {
         record.kind = QStringLiteral("image");
@@ -234,7 +229,7 @@ std::optional<TileContent> contentFromRecord(const TileRecord &record, const QSt
         std::optional<QByteArray> data = readRegularFile(blobPath(directory, record.id, record.kind));
         if (!data)
             return std::nullopt;
-        const RichFormat format = record.kind == QLatin1String("rtfd") ? RichFormat::rtfd : RichFormat::rtf;
+        const RichFormat format = record.kind == QLatin1String("rtfd") ? RichFormat::Rtfd : RichFormat::Rtf;
         return TileContent::rich(std::move(*data), record.text.value_or(QString()), format);
     }
     if (record.kind == QLatin1String("image")) {

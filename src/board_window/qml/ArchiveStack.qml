@@ -47,7 +47,7 @@ Item {
             model: archiveStack.controller.archiveTiles
             delegate: Rectangle {
                 required property string previewText
-                required property string kind
+                required property int kind
                 required property var filePaths
                 required property color fillColor
                 required property color borderColor
@@ -65,8 +65,8 @@ Item {
                     font.pixelSize: Theme.labelFontSize
                     color: inkColor
                     text: {
-                        if (kind === "image") return qsTrId("archive.image")
-                        if (kind === "files") {
+                        if (kind === TileKind.Image) return qsTrId("archive.image")
+                        if (kind === TileKind.Files) {
                             if (!filePaths || filePaths.length === 0) return qsTrId("archive.file")
                             const name = filePaths[0].replace(/\/+$/, "").split("/").pop()
                             return filePaths.length > 1 ? name + " (" + filePaths.length + ")" : name

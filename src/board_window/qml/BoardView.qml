@@ -8,7 +8,7 @@ import Tesserine.Tile
 Item {
     id: boardView
     required property BoardViewController controller
-    readonly property var board: controller.model
+    readonly property BoardModel board: controller.model
     anchors.fill: parent
 
     onWidthChanged: reportSize()

@@ -30,10 +30,10 @@ Item {
         pulseSpring.stop()
         pulseEase.stop()
         const target = viewState.magnified ? viewState.magnifiedScale : 1.0
-        if (viewState.magnifyAnimation === "spring") {
+        if (viewState.magnifyAnimation === TileViewState.Spring) {
             pulseSpring.to = target
             pulseSpring.start()
-        } else if (viewState.magnifyAnimation === "easeOut") {
+        } else if (viewState.magnifyAnimation === TileViewState.EaseOut) {
             pulseEase.to = target
             pulseEase.duration = viewState.magnifyDuration * 1000
             pulseEase.start()
@@ -108,12 +108,13 @@ Item {
                 id: content
                 anchors.fill: parent
                 sourceComponent: {
-                    switch (viewState.kindName) {
-                    case "plain": return plainContent
-                    case "rtf":
-                    case "rtfd": return richContent
-                    case "image": return imageContent
-                    case "files": return filesContent
+                    if (!viewState.hasTile)
+                        return null
+                    switch (viewState.kind) {
+                    case TileKind.Plain: return plainContent
+                    case TileKind.Rich: return richContent
+                    case TileKind.Image: return imageContent
+                    case TileKind.Files: return filesContent
                     }
                     return null
                 }

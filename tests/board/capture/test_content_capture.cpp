@@ -267,7 +267,7 @@ void ContentCaptureTest::readsPasteboard()
     } else if (kind == QLatin1String("rich")) {
         QVERIFY(content->isRich());
         QCOMPARE(content->asRich()->plain.trimmed(), text);
-        QCOMPARE(content->asRich()->format, size.height() ? RichFormat::rtfd : RichFormat::rtf);
+        QCOMPARE(content->asRich()->format, size.height() ? RichFormat::Rtfd : RichFormat::Rtf);
         // The document is kept exactly as the owner provided it.
         QCOMPARE(content->asRich()->data,
                  *pasteboard.dataForType(size.height() ? PasteboardType::rtfd : PasteboardType::rtf));

@@ -68,13 +68,13 @@ private slots:
 
         const QString s = PasteboardType::string;
         QTest::newRow("plain") << TileContent::plain(QStringLiteral(" as copied \n")) << false << QStringList{s};
-        QTest::newRow("rtf") << TileContent::rich(rtf, QStringLiteral("Bold text"), RichFormat::rtf) << false
+        QTest::newRow("rtf") << TileContent::rich(rtf, QStringLiteral("Bold text"), RichFormat::Rtf) << false
                              << QStringList{PasteboardType::rtf, s};
         QTest::newRow("rtfd") << TileContent::rich(QByteArrayLiteral("rtfd bytes"), QStringLiteral("Bold text"),
-                                                   RichFormat::rtfd)
+                                                   RichFormat::Rtfd)
                               << false << QStringList{PasteboardType::rtfd, s};
         QTest::newRow("rich as plain text")
-            << TileContent::rich(rtf, QStringLiteral("Bold text"), RichFormat::rtf) << true << QStringList{s};
+            << TileContent::rich(rtf, QStringLiteral("Bold text"), RichFormat::Rtf) << true << QStringList{s};
         QTest::newRow("image") << TileContent::image(pngOf(QSize(30, 20))) << false
                                << QStringList{PasteboardType::png, PasteboardType::tiff};
         // TIFF is made only when asked for; one that cannot be made is then refused.

@@ -65,7 +65,7 @@ private slots:
                                   << QSizeF(204, 86);
         QTest::newRow("one file, small") << TileContent::files({QStringLiteral("/home/u/report.pdf")}, {})
                                          << TileSize::small << QSizeF(153, 86);
-        QTest::newRow("rich one line") << TileContent::rich("{\\rtf1 abc}", QStringLiteral("abc"), RichFormat::rtf)
+        QTest::newRow("rich one line") << TileContent::rich("{\\rtf1 abc}", QStringLiteral("abc"), RichFormat::Rtf)
                                        << medium << QSizeF(204, 56);
     }
     void sizeFromContent()
@@ -101,9 +101,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<RichFormat>("format");
-        QTest::newRow("not RTF") << QByteArray("garbage") << RichFormat::rtf;
-        QTest::newRow("empty document") << QByteArray("{\\rtf1 }") << RichFormat::rtf;
-        QTest::newRow("RTF labelled RTFD") << QByteArray("{\\rtf1 x}") << RichFormat::rtfd;
+        QTest::newRow("not RTF") << QByteArray("garbage") << RichFormat::Rtf;
+        QTest::newRow("empty document") << QByteArray("{\\rtf1 }") << RichFormat::Rtf;
+        QTest::newRow("RTF labelled RTFD") << QByteArray("{\\rtf1 x}") << RichFormat::Rtfd;
     }
     void richFallsBackToPlainText()
     {
@@ -121,10 +121,10 @@ private slots:
     void richIsMeasuredWithItsOwnFormats()
     {
         // 48-point lines: far taller than the plain rendering in the measuring font.
-        const TileContent big = TileContent::rich("{\\rtf1\\fs96 A\\par B}", QStringLiteral("A\nB"), RichFormat::rtf);
+        const TileContent big = TileContent::rich("{\\rtf1\\fs96 A\\par B}", QStringLiteral("A\nB"), RichFormat::Rtf);
         QCOMPARE(contentTileSize(big, TileSize::medium), QSizeF(204, 141));
         QCOMPARE(
-            contentTileSize(TileContent::rich("garbage", QStringLiteral("A\nB"), RichFormat::rtf), TileSize::medium),
+            contentTileSize(TileContent::rich("garbage", QStringLiteral("A\nB"), RichFormat::Rtf), TileSize::medium),
             QSizeF(204, 56));
     }
 

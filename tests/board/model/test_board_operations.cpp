@@ -153,9 +153,9 @@ private slots:
         QTest::addColumn<QString>("blobExtension"); // empty: no data file
 
         QTest::newRow("plain") << TileContent::plain(QStringLiteral("abc")) << QString();
-        QTest::newRow("rtf") << TileContent::rich("{\\rtf1 abc}", QStringLiteral("abc"), RichFormat::rtf)
+        QTest::newRow("rtf") << TileContent::rich("{\\rtf1 abc}", QStringLiteral("abc"), RichFormat::Rtf)
                              << QStringLiteral("rtf");
-        QTest::newRow("rtfd") << TileContent::rich("rtfd-bytes", QStringLiteral("abc"), RichFormat::rtfd)
+        QTest::newRow("rtfd") << TileContent::rich("rtfd-bytes", QStringLiteral("abc"), RichFormat::Rtfd)
                               << QStringLiteral("rtfd");
         QTest::newRow("image") << TileContent::image(pngBytes(Qt::red)) << QStringLiteral("png");
         QTest::newRow("files") << TileContent::files({QStringLiteral("/tmp/a.txt")}, {QByteArray()}) << QString();
@@ -459,7 +459,7 @@ private slots:
     {
         Board board;
         Tile rich = makeValue(QStringLiteral("rich"));
-        rich.content = TileContent::rich("{\\rtf1 rich}", QStringLiteral("rich"), RichFormat::rtf);
+        rich.content = TileContent::rich("{\\rtf1 rich}", QStringLiteral("rich"), RichFormat::Rtf);
         const Tile other = makeValue(QStringLiteral("other"));
         board.model.setTiles({rich, other});
         board.putBlob(rich.id, QStringLiteral("rtf"));
@@ -680,7 +680,7 @@ private slots:
         board.model.setTiles({tile});
         auto editorObject = std::make_unique<FakeEditor>();
         if (hasContent)
-            editorObject->content = TileContent::rich("{\\rtf1 after}", QStringLiteral("after"), RichFormat::rtf);
+            editorObject->content = TileContent::rich("{\\rtf1 after}", QStringLiteral("after"), RichFormat::Rtf);
         board.model.setEditingTileID(tile.id);
         board.model.setEditor(editorObject.get());
         if (!editorAlive)
@@ -703,7 +703,7 @@ private slots:
         board.model.setTiles({tile});
         board.putBlob(tile.id, QStringLiteral("png"));
 
-        const TileContent rtfd = TileContent::rich("rtfd-bytes", QStringLiteral("text"), RichFormat::rtfd);
+        const TileContent rtfd = TileContent::rich("rtfd-bytes", QStringLiteral("text"), RichFormat::Rtfd);
         QVERIFY(replaceContent(board.model, tile.id, rtfd));
         QVERIFY(board.hasBlob(tile.id, QStringLiteral("rtfd")));
         QVERIFY(!board.hasBlob(tile.id, QStringLiteral("png")));
@@ -757,7 +757,7 @@ private slots:
     {
         Board board;
         Tile tile = makeValue(QStringLiteral("tile"));
-        tile.content = TileContent::rich("rtf-bytes", QStringLiteral("styled"), RichFormat::rtf);
+        tile.content = TileContent::rich("rtf-bytes", QStringLiteral("styled"), RichFormat::Rtf);
         board.model.setTiles({tile});
         board.putBlob(tile.id, QStringLiteral("rtf"));
         QVERIFY(saveBoard(board.model));
@@ -800,7 +800,7 @@ private slots:
         QVERIFY(makeRich(board.model, tile.id));
         const RichContent *rich = board.tile(tile.id).content.asRich();
         QVERIFY(rich);
-        QCOMPARE(rich->format, RichFormat::rtf);
+        QCOMPARE(rich->format, RichFormat::Rtf);
         QCOMPARE(rich->plain, expectedText);
         QVERIFY(rich->data.startsWith("{\\rtf"));
         QVERIFY(rich->data.contains("\\fs30")); // 15 points, in half points
@@ -822,7 +822,7 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const TileContent withImage =
-            TileContent::rich("{\\rtf1 a}", QStringLiteral("before\uFFFCafter\uFFFC"), RichFormat::rtfd);
+            TileContent::rich("{\\rtf1 a}", QStringLiteral("before\uFFFCafter\uFFFC"), RichFormat::Rtfd);
         QTest::newRow("rich with an embedded image") << withImage << std::optional<QString>() << "beforeafter";
         QTest::newRow("while editing: the editor's text")
             << withImage << std::optional<QString>(QStringLiteral("ed\uFFFCited")) << "edited";
@@ -842,7 +842,7 @@ private slots:
         board.putBlob(tile.id, QStringLiteral("rtfd"));
         FakeEditor editorObject;
         editorObject.text = editorText;
-        editorObject.content = TileContent::rich("{\\rtf1 kept?}", QStringLiteral("kept?"), RichFormat::rtf);
+        editorObject.content = TileContent::rich("{\\rtf1 kept?}", QStringLiteral("kept?"), RichFormat::Rtf);
         if (editorText) {
             board.model.setEditingTileID(tile.id);
             board.model.setEditor(&editorObject);
@@ -889,7 +889,7 @@ private slots:
         board.model.setAppColorSlots({{editorApp, 1}, {browserApp, 2}});
         board.model.setFilterAppKey(editorApp);
         FakeEditor editorObject;
-        editorObject.content = TileContent::rich("{\\rtf1 edit}", QStringLiteral("edit"), RichFormat::rtf);
+        editorObject.content = TileContent::rich("{\\rtf1 edit}", QStringLiteral("edit"), RichFormat::Rtf);
         board.model.setEditingTileID(edited.id);
         board.model.setEditor(&editorObject);
 

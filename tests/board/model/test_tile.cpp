@@ -132,21 +132,21 @@ private slots:
 
         const QByteArray doc("{\\rtf1\\ansi hello}");
         QTest::newRow("rich: same bytes, rtf and rtfd")
-            << rich(doc, "hello", RichFormat::rtf) << rich(doc, "hello", RichFormat::rtfd) << true;
+            << rich(doc, "hello", RichFormat::Rtf) << rich(doc, "hello", RichFormat::Rtfd) << true;
         QTest::newRow("rich: same bytes, other plain rendering")
-            << rich(doc, "hello", RichFormat::rtf) << rich(doc, "bye", RichFormat::rtf) << true;
+            << rich(doc, "hello", RichFormat::Rtf) << rich(doc, "bye", RichFormat::Rtf) << true;
         QTest::newRow("rich: other bytes, same plain rendering")
-            << rich(doc, "hello", RichFormat::rtf) << rich(doc + ' ', "hello", RichFormat::rtf) << false;
+            << rich(doc, "hello", RichFormat::Rtf) << rich(doc + ' ', "hello", RichFormat::Rtf) << false;
         QTest::newRow("plain never equals rich")
-            << plain(QStringLiteral("hello")) << rich("hello", "hello", RichFormat::rtf) << false;
+            << plain(QStringLiteral("hello")) << rich("hello", "hello", RichFormat::Rtf) << false;
         QTest::newRow("rich never equals plain")
-            << rich("hello", "hello", RichFormat::rtf) << plain(QStringLiteral("hello")) << false;
+            << rich("hello", "hello", RichFormat::Rtf) << plain(QStringLiteral("hello")) << false;
 
         QTest::newRow("image: same bytes") << TileContent::image("\x89PNG1") << TileContent::image("\x89PNG1") << true;
         QTest::newRow("image: other bytes")
             << TileContent::image("\x89PNG1") << TileContent::image("\x89PNG2") << false;
         QTest::newRow("image never equals rich with its bytes")
-            << TileContent::image("x") << rich("x", "", RichFormat::rtf) << false;
+            << TileContent::image("x") << rich("x", "", RichFormat::Rtf) << false;
 
         const QString a = QStringLiteral("/home/u/a.txt");
         const QString b = QStringLiteral("/home/u/b.txt");
@@ -369,9 +369,9 @@ private slots:
 
     void rawValues()
     {
-        QCOMPARE(richFormatRawValue(RichFormat::rtf), QStringLiteral("rtf"));
-        QCOMPARE(richFormatRawValue(RichFormat::rtfd), QStringLiteral("rtfd"));
-        QCOMPARE(richFormatFromRawValue(QStringLiteral("rtfd")), std::optional<RichFormat>(RichFormat::rtfd));
+        QCOMPARE(richFormatRawValue(RichFormat::Rtf), QStringLiteral("rtf"));
+        QCOMPARE(richFormatRawValue(RichFormat::Rtfd), QStringLiteral("rtfd"));
+        QCOMPARE(richFormatFromRawValue(QStringLiteral("rtfd")), std::optional<RichFormat>(RichFormat::Rtfd));
         QVERIFY(!richFormatFromRawValue(QStringLiteral("RTF")));
 
         QStringList sizes;

@@ -201,7 +201,7 @@ private slots:
         TileListModel model(board, TileListModel::Source::tiles);
         auto data = [&](int row, int role) { return model.data(model.index(row), role); };
         QCOMPARE(data(0, TileListModel::IdRole).toString(), QStringLiteral("00000000-0000-4000-8000-000000000041"));
-        QCOMPARE(data(0, TileListModel::KindRole).toString(), QStringLiteral("plain"));
+        QCOMPARE(data(0, TileListModel::KindRole).value<TileContent::Kind>(), TileContent::Kind::Plain);
         QCOMPARE(data(0, TileListModel::PlainTextRole).toString(), QStringLiteral("A"));
         QCOMPARE(data(0, TileListModel::PreviewTextRole).toString(), QStringLiteral("A"));
         QCOMPARE(data(0, TileListModel::WidthRole).toDouble(), 200.0);
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(data(0, TileListModel::AppKeyRole).toString(), QStringLiteral("upper.app"));
         QCOMPARE(data(0, TileListModel::SourceAppNameRole).toString(), QStringLiteral("Upper"));
         QCOMPARE(data(0, TileListModel::FillColorRole).value<QColor>(), palette()[0].fill);
-        QCOMPARE(data(1, TileListModel::KindRole).toString(), QStringLiteral("files"));
+        QCOMPARE(data(1, TileListModel::KindRole).value<TileContent::Kind>(), TileContent::Kind::Files);
         QCOMPARE(data(1, TileListModel::FilePathsRole).toStringList(), (QStringList{"/a", "/b"}));
         QCOMPARE(data(1, TileListModel::FillColorRole).value<QColor>(), palette()[13].fill);
         QCOMPARE(data(1, TileListModel::InkColorRole).value<QColor>(), lightInk());

@@ -180,9 +180,9 @@ private slots:
         plain.pinned = true;
         plain.width = 240;
         plain.height = 120.5;
-        Tile rich = makeTile(TileContent::rich(rtf, QStringLiteral("hi"), RichFormat::rtf), 400, 9);
+        Tile rich = makeTile(TileContent::rich(rtf, QStringLiteral("hi"), RichFormat::Rtf), 400, 9);
         rich.customColor = TileColor{1, 0.5, 0};
-        Tile flat = makeTile(TileContent::rich(rtfd, QStringLiteral("a\uFFFC"), RichFormat::rtfd), 300);
+        Tile flat = makeTile(TileContent::rich(rtfd, QStringLiteral("a\uFFFC"), RichFormat::Rtfd), 300);
         Tile image = makeTile(TileContent::image(png), 200);
         image.sourceBundleIdentifier = QStringLiteral("org.gimp.GIMP");
         Tile files = makeTile(TileContent::files({"/tmp/a", "/tmp/b"}, {}), 100);
@@ -241,7 +241,7 @@ private slots:
         Board board(m_dir);
         Tile plain = makeTile(TileContent::plain(mixed), 3);
         plain.sourceAppName = mixed.left(300000);
-        const Tile rich = makeTile(TileContent::rich("{\\rtf1 x}", ascii, RichFormat::rtf), 2);
+        const Tile rich = makeTile(TileContent::rich("{\\rtf1 x}", ascii, RichFormat::Rtf), 2);
         writeFile(blobPath(m_dir, rich.id, "rtf"), "{\\rtf1 x}");
         const Tile files = makeTile(TileContent::files({"/short", "/" + ascii.left(400000)}, {}), 1);
         board.model->setTiles({plain, rich, files, makeTile(TileContent::plain("small"), 0)});
@@ -554,7 +554,7 @@ private slots:
     {
         Board board(m_dir);
         BoardModel &model = *board.model;
-        const Tile rich = makeTile(TileContent::rich("{\\rtf1}", "", RichFormat::rtf), 2);
+        const Tile rich = makeTile(TileContent::rich("{\\rtf1}", "", RichFormat::Rtf), 2);
         QVERIFY(writeBlob(model, "{\\rtf1}", rich.id, "rtf"));
         model.setTiles({rich, makeTile(TileContent::plain("text"), 1)});
         QVERIFY(saveBoard(model));

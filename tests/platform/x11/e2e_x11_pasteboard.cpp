@@ -204,7 +204,7 @@ void X11PasteboardEndToEnd::readsHelperOffers()
     QVERIFY(content);
     if (kind == QLatin1String("rich")) {
         QVERIFY(content->isRich());
-        QCOMPARE(content->asRich()->format, RichFormat::rtf);
+        QCOMPARE(content->asRich()->format, RichFormat::Rtf);
         QVERIFY(content->asRich()->data.startsWith("{\\rtf"));
         QCOMPARE(content->asRich()->plain.trimmed(), text);
     } else if (kind == QLatin1String("image")) {
