@@ -167,6 +167,7 @@ Item {
         id: plainContent
         ScrollView {
             id: scroller
+            objectName: "plainContent"
             clip: true
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -191,6 +192,7 @@ Item {
         id: richContent
         ScrollView {
             id: richScroller
+            objectName: "richContent"
             clip: true
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -211,6 +213,7 @@ Item {
     Component {
         id: imageContent
         Item {
+            objectName: "imageContent"
             Image {
                 anchors.fill: parent
                 anchors.margins: 12
@@ -228,6 +231,7 @@ Item {
     Component {
         id: filesContent
         Item {
+            objectName: "filesContent"
             Column {
                 x: 16; y: 16
                 width: parent.width - 32

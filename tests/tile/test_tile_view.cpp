@@ -1,0 +1,78 @@
+// The tile view as QML builds it: which content view it shows follows the tile's kind, as the
+// view state hands it over.
+#include "board/model/BoardModel.h"
+#include "tile/ThumbnailCache.h"
+#include "tile/TileStyle.h"
+
+#include "support/FakeBoard.h"
+#include "support/QuickItems.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+#include <memory>
+
+// The tile views' QML types, registered the way their plugin does in the application.
+void qml_register_types_Tesserine_Tile();
+
+using namespace tesserine;
+using tesserine::test::itemsNamed;
+
+class TestTileView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qml_register_types_Tesserine_Tile(); }
+
+    void contentFollowsTheKind_data()
+    {
+        QTest::addColumn<TileContent>("content");
+        QTest::addColumn<bool>("onTheBoard");
+        QTest::addColumn<QString>("shown"); // empty: no content view
+        const TileContent plain = TileContent::plain(QStringLiteral("copied"));
+        QTest::newRow("plain") << plain << true << QStringLiteral("plainContent");
+        QTest::newRow("rtf") << TileContent::rich(QByteArrayLiteral("{\\rtf1 Hi}"), QStringLiteral("Hi"),
+                                                  RichFormat::Rtf)
+                             << true << QStringLiteral("richContent");
+        QTest::newRow("rtfd") << TileContent::rich(QByteArrayLiteral("{\\rtf1 Hi}"), QStringLiteral("Hi"),
+                                                   RichFormat::Rtfd)
+                              << true << QStringLiteral("richContent");
+        QTest::newRow("image") << TileContent::image(QByteArrayLiteral("not a png")) << true
+                               << QStringLiteral("imageContent");
+        QTest::newRow("files") << TileContent::files({QStringLiteral("/tmp/a.txt")}, {}) << true
+                               << QStringLiteral("filesContent");
+        QTest::newRow("not on the board") << plain << false << QString();
+    }
+    void contentFollowsTheKind()
+    {
+        QFETCH(TileContent, content);
+        QFETCH(bool, onTheBoard);
+        QFETCH(QString, shown);
+        test::FakeServices services;
+        BoardModel model(services.environment());
+        Tile tile;
+        tile.id = QUuid::createUuid();
+        tile.content = content;
+        if (onTheBoard)
+            model.setTiles({tile});
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
+        engine.addImageProvider(ThumbnailImageProvider::providerId, new ThumbnailImageProvider(model));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tesserine/Tile/TileView.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> view(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(&model)},
+             {QStringLiteral("tileId"), tile.id.toString(QUuid::WithoutBraces)}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        for (const QString &name : {QStringLiteral("plainContent"), QStringLiteral("richContent"),
+                                    QStringLiteral("imageContent"), QStringLiteral("filesContent")})
+            QCOMPARE(itemsNamed(item, name).size(), name == shown ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(TestTileView)
+#include "test_tile_view.moc"
