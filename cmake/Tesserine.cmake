@@ -37,14 +37,19 @@ function(tesserine_library name)
   endif()
 endfunction()
 
-# tesserine_qml_module(TARGET URI uri [DEPENDENCIES uri...])
-# Makes the library TARGET a static QML module: its QML_ELEMENT types and every qml/*.qml beside
-# the calling CMakeLists.txt, each file at qrc:/<uri as a path>/<file name>. All modules share one
-# output tree so that the QML compiler and qmllint find the modules a view imports (DEPENDENCIES).
-# Whoever shows the module's views links <TARGET>plugin and imports it with Q_IMPORT_QML_PLUGIN.
+# tesserine_qml_module(TARGET URI uri [QML_DIR dir] [DEPENDENCIES uri...])
+# Makes the library TARGET a static QML module: its QML_ELEMENT types and every .qml in QML_DIR
+# (relative to the calling CMakeLists.txt, qml by default), each file at
+# qrc:/<uri as a path>/<file name>. All modules share one output tree so that the QML compiler and
+# qmllint find the modules a view imports (DEPENDENCIES). Whoever shows the module's views links
+# <TARGET>plugin and imports it with Q_IMPORT_QML_PLUGIN.
 function(tesserine_qml_module target)
-  cmake_parse_arguments(ARG "" "URI" "DEPENDENCIES" ${ARGN})
-  file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
+  cmake_parse_arguments(ARG "" "URI;QML_DIR" "DEPENDENCIES" ${ARGN})
+  if(NOT ARG_QML_DIR)
+    set(ARG_QML_DIR qml)
+  endif()
+  file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_QML_DIR}/*.qml)
   foreach(file IN LISTS qml_files)
     get_filename_component(alias ${file} NAME)
     set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${alias})
