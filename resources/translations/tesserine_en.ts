@@ -359,14 +359,6 @@
         <source>Unpin</source>
         <translation>Unpin</translation>
     </message>
-    <message id="tray.quit">
-        <source>Quit Tesserine</source>
-        <translation>Quit Tesserine</translation>
-    </message>
-    <message id="tray.showBoard">
-        <source>Show Board</source>
-        <translation>Show Board</translation>
-    </message>
     <message id="updates.alert.ignore">
         <source>Ignore</source>
         <translation>Ignore</translation>
@@ -440,6 +432,86 @@
             <numerusform>%n star</numerusform>
             <numerusform>%n stars</numerusform>
         </translation>
+    </message>
+    <message id="menu.edit">
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message id="menu.window">
+        <source>Window</source>
+        <translation>Window</translation>
+    </message>
+    <message id="menu.help">
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message id="menu.hide">
+        <source>Hide Tesserine</source>
+        <translation>Hide Tesserine</translation>
+    </message>
+    <message id="menu.hideOthers">
+        <source>Hide Others</source>
+        <translation>Hide Others</translation>
+    </message>
+    <message id="menu.showAll">
+        <source>Show All</source>
+        <translation>Show All</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit Tesserine</source>
+        <translation>Quit Tesserine</translation>
+    </message>
+    <message id="menu.undo">
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message id="menu.redo">
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message id="menu.cut">
+        <source>Cut</source>
+        <translation>Cut</translation>
+    </message>
+    <message id="menu.copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="menu.paste">
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message id="menu.pasteAsPlainText">
+        <source>Paste as Plain Text</source>
+        <translation>Paste as Plain Text</translation>
+    </message>
+    <message id="menu.delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="menu.selectAll">
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message id="menu.minimize">
+        <source>Minimise</source>
+        <translation>Minimise</translation>
+    </message>
+    <message id="menu.zoom">
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message id="menu.close">
+        <source>Close Window</source>
+        <translation>Close Window</translation>
+    </message>
+    <message id="menu.showBoard">
+        <source>Show Board</source>
+        <translation>Show Board</translation>
+    </message>
+    <message id="menu.bringAllToFront">
+        <source>Bring All to Front</source>
+        <translation>Bring All to Front</translation>
     </message>
 </context>
 </TS>

@@ -9,20 +9,11 @@
 
 namespace tesserine {
 
-AppTray::AppTray(QObject *parent) : QObject(parent), m_menu(std::make_unique<QMenu>())
+AppTray::AppTray(QMenu *menu, QObject *parent) : QObject(parent)
 {
-    QAction *show = m_menu->addAction(qtTrId("tray.showBoard"));
-    show->setObjectName(QStringLiteral("showBoard:"));
-    connect(show, &QAction::triggered, this, &AppTray::showBoardRequested);
-    m_menu->addSeparator();
-    QAction *quit = m_menu->addAction(qtTrId("tray.quit"));
-    quit->setObjectName(QStringLiteral("terminate:"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &AppTray::quitRequested);
-
     m_icon = new QSystemTrayIcon(QGuiApplication::windowIcon(), this);
     m_icon->setToolTip(QGuiApplication::applicationDisplayName());
-    m_icon->setContextMenu(m_menu.get());
+    m_icon->setContextMenu(menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             emit showBoardRequested();

@@ -1,30 +1,26 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
 
 class QMenu;
 class QSystemTrayIcon;
 
 namespace tesserine {
 
-// The status-area icon, where the desktop has a tray: a click shows the board; its menu shows
-// the board or quits.
+// The status-area icon, where the desktop has a tray: a click shows the board, and its menu is the
+// application's menu tree. Without a tray host the board's context menu is the way in.
 class AppTray : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppTray(QObject *parent = nullptr);
+    // The menu stays the caller's.
+    explicit AppTray(QMenu *menu, QObject *parent = nullptr);
     ~AppTray() override;
-
-    QMenu *menu() const { return m_menu.get(); }
 
 signals:
     void showBoardRequested();
-    void quitRequested();
 
 private:
-    std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon *m_icon = nullptr;
 };
 

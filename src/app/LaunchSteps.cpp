@@ -24,10 +24,4 @@ void installSettingsScene(QQmlEngine &)
 void ensureSettingsOpener()
 {}
 
-void installAppCommands()
-{}
-
-void decorateMenus()
-{}
-
 } // namespace tesserine

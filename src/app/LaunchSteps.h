@@ -15,9 +15,5 @@ void logLaunchStep(const char *step);
 // The window's presentSettings connects to BoardWindowController::settingsRequested.
 void installSettingsScene(QQmlEngine &engine);
 void ensureSettingsOpener();
-// Menus: the application's commands, and the symbols on the menu items, again whenever a menu
-// opens.
-void installAppCommands();
-void decorateMenus();
 
 } // namespace tesserine

@@ -1,10 +1,13 @@
 #include "app/TesserineApp.h"
 
+#include "app/AppCommands.h"
 #include "app/AppLogging.h"
+#include "app/AppMenus.h"
 #include "app/AppTray.h"
 #include "app/BoardCommands.h"
 #include "app/DesktopShell.h"
 #include "app/LaunchSteps.h"
+#include "app/OtherApplications.h"
 #include "app/SingleInstance.h"
 #include "app/TesserineAppDelegate.h"
 #include "aux_windows/RatingPrompt.h"
@@ -29,7 +32,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -140,6 +142,8 @@ TesserineApp::~TesserineApp()
 {
     m_commands.reset();
     m_tray.reset();
+    m_appCommands.reset();
+    m_menus.reset();
     m_appDelegate.reset();
     // The update window was made by the engine: it goes first.
     m_services.reset();
@@ -173,7 +177,12 @@ int TesserineApp::exec(InstanceCommand command)
     });
 
     installSettingsScene(*m_engine);
-    installAppCommands();
+    m_otherApplications = std::make_unique<OtherApplications>();
+    m_menus = std::make_unique<AppMenus>(*m_shell, *m_otherApplications);
+    m_appCommands = std::make_unique<AppCommands>();
+    installAppCommands(*m_menus, *m_appCommands);
+    connect(m_menus.get(), &AppMenus::showBoardRequested, &delegate, &TesserineAppDelegate::handleActivationRequest);
+    connect(m_menus.get(), &AppMenus::quitRequested, &m_application, &QCoreApplication::quit, Qt::QueuedConnection);
     QTimer::singleShot(0, this, &TesserineApp::finishLaunching);
     return QApplication::exec();
 }
@@ -186,7 +195,7 @@ void TesserineApp::finishLaunching()
     logLaunchStep("board shown");
     if (!m_appDelegate->board())
         return;
-    installQuitShortcut();
+    connectMenusToBoard();
     if (lcLaunch().isInfoEnabled()) {
         // Runs on the render thread, right after the swap.
         connect(
@@ -209,32 +218,22 @@ void TesserineApp::createTray()
 {
     if (m_tray)
         return;
-    m_tray = std::make_unique<AppTray>();
+    m_tray = std::make_unique<AppTray>(m_menus->mainMenu());
     connect(m_tray.get(), &AppTray::showBoardRequested, m_appDelegate.get(),
             &TesserineAppDelegate::handleActivationRequest);
-    connect(m_tray.get(), &AppTray::quitRequested, &m_application, &QCoreApplication::quit, Qt::QueuedConnection);
     logLaunchStep("tray");
 }
 
-bool TesserineApp::eventFilter(QObject *watched, QEvent *event)
+// The menus reach the board once it exists: its right-click shows them, their settings item goes
+// the way of the board's settings button, and their shortcuts work in every window.
+void TesserineApp::connectMenusToBoard()
 {
-    // Ctrl+Q quits from any window of the application. Checked where the key reaches a window,
-    // before the window hands it to its items.
-    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const auto modifiers = key->modifiers();
-        if (key->key() == Qt::Key_Q && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier) &&
-            !key->isAutoRepeat()) {
-            QMetaObject::invokeMethod(&m_application, &QCoreApplication::quit, Qt::QueuedConnection);
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void TesserineApp::installQuitShortcut()
-{
-    m_application.installEventFilter(this);
+    BoardWindowController *board = m_appDelegate->board();
+    connect(board, &BoardWindowController::contextMenuRequested, m_menus.get(), &AppMenus::popup);
+    connect(m_appCommands.get(), &AppCommands::settingsRequested, board, &BoardWindowController::settingsRequested);
+    // Seam: the user's own version check, checkForUpdates(userInitiated: true), connects here once
+    // the version check service is part of the application.
+    m_menus->installShortcuts();
 }
 
 } // namespace tesserine

@@ -10,10 +10,13 @@ class QQmlEngine;
 
 namespace tesserine {
 
+class AppCommands;
+class AppMenus;
 class AppTray;
 class BoardCommands;
 class DesktopShell;
 class InstallLocationCheck;
+class OtherApplications;
 class SingleInstance;
 class TesserineAppDelegate;
 struct AppServices;
@@ -33,13 +36,10 @@ public:
 
     TesserineAppDelegate *appDelegate() const { return m_appDelegate.get(); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void finishLaunching();
     void createTray();
-    void installQuitShortcut();
+    void connectMenusToBoard();
 
     QApplication &m_application;
     std::unique_ptr<InstallLocationCheck> m_installLocation;
@@ -49,6 +49,9 @@ private:
     std::unique_ptr<TesserineAppDelegate> m_appDelegate;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<BoardCommands> m_commands;
+    std::unique_ptr<OtherApplications> m_otherApplications;
+    std::unique_ptr<AppMenus> m_menus;
+    std::unique_ptr<AppCommands> m_appCommands;
     std::unique_ptr<AppTray> m_tray;
     Qt::ApplicationState m_lastState = Qt::ApplicationInactive;
 };

@@ -2,6 +2,7 @@
 
 #include "app/InstallLocation.h"
 #include "app/LaunchSteps.h"
+#include "app/MenuDecoration.h"
 #include "aux_windows/RatingPrompt.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardOperations.h"

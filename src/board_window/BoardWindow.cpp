@@ -68,6 +68,13 @@ void BoardWindow::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    // Items that take clicks (tiles, the toolbar, the archive) keep their right-clicks.
+    if (event->button() == Qt::RightButton && m_backgroundClickItem &&
+        itemAt(contentItem(), event->scenePosition()) == m_backgroundClickItem) {
+        event->accept();
+        emit contextMenuRequested(event->scenePosition());
+        return;
+    }
     QQuickWindow::mousePressEvent(event);
 }
 

@@ -24,7 +24,8 @@ public:
     // Moves the fade generation on, so that a running fade's completion does nothing.
     qint64 nextFadeGeneration() { return ++m_fadeGeneration; }
 
-    // The item that stands for the empty board; clicks the window routes to backgroundClicked.
+    // The item that stands for the empty board; clicks the window routes to backgroundClicked, and
+    // right-clicks to contextMenuRequested.
     void setBackgroundClickItem(QQuickItem *item) { m_backgroundClickItem = item; }
 
     // Ctrl+W (not Ctrl+Shift+W) hides the application. True when the key was handled.
@@ -36,6 +37,8 @@ signals:
     // A click on the empty board while another window of the application is key, at a point of
     // the board (top-left origin).
     void backgroundClicked(QPointF point);
+    // A right-click on the empty board, at a point of the board (top-left origin).
+    void contextMenuRequested(QPointF point);
 
 protected:
     bool event(QEvent *event) override;

@@ -52,6 +52,8 @@ BoardWindowController::BoardWindowController(BoardModel &model, ApplicationShell
     fill();
 
     connect(m_window.get(), &BoardWindow::backgroundClicked, this, &BoardWindowController::handleBackgroundClick);
+    connect(m_window.get(), &BoardWindow::contextMenuRequested, this,
+            [this](QPointF point) { emit contextMenuRequested(m_window->mapToGlobal(point.toPoint())); });
     connect(m_rootView, &BoardRootView::backgroundClicked, this, &BoardWindowController::handleBackgroundClick);
     connect(m_rootView, &BoardRootView::frameChanged, this, &BoardWindowController::updateBoardSize);
     connect(m_rootView, &BoardRootView::resizeEnded, this, &BoardWindowController::saveFrame);

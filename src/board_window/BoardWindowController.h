@@ -52,6 +52,8 @@ public:
 signals:
     // The board's settings button: show the settings window on the given tab (0 is General).
     void settingsRequested(int tab);
+    // A right-click on the empty board: show the application's menu at this global position.
+    void contextMenuRequested(QPoint globalPosition);
 
 protected:
     // The Escape key ends a running edit while the board is key, and does nothing else.
