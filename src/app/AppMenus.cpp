@@ -100,17 +100,17 @@ void AppMenus::buildApplicationMenu()
 {
     // The About group goes before this separator, the settings group after it.
     m_afterAppInfo = m_applicationMenu->addSeparator();
-    m_hide = addItem(m_applicationMenu, QStringLiteral("hide:"), qtTrId("menu.hide"),
-                     {QKeySequence(Qt::CTRL | Qt::Key_H)});
+    m_hide =
+        addItem(m_applicationMenu, QStringLiteral("hide:"), qtTrId("menu.hide"), {QKeySequence(Qt::CTRL | Qt::Key_H)});
     connect(m_hide, &QAction::triggered, this, &AppMenus::hideApplication);
-    QAction *hideOthers = addItem(m_applicationMenu, QStringLiteral("hideOtherApplications:"), qtTrId("menu.hideOthers"),
-                                  {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H)});
+    QAction *hideOthers = addItem(m_applicationMenu, QStringLiteral("hideOtherApplications:"),
+                                  qtTrId("menu.hideOthers"), {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H)});
     connect(hideOthers, &QAction::triggered, this, [this] { m_others.hideOthers(); });
     QAction *showAll = addItem(m_applicationMenu, QStringLiteral("unhideAllApplications:"), qtTrId("menu.showAll"));
     connect(showAll, &QAction::triggered, this, &AppMenus::unhideAll);
     m_applicationMenu->addSeparator();
-    QAction *quit =
-        addItem(m_applicationMenu, QStringLiteral("terminate:"), qtTrId("menu.quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    QAction *quit = addItem(m_applicationMenu, QStringLiteral("terminate:"), qtTrId("menu.quit"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     connect(quit, &QAction::triggered, this, &AppMenus::quitRequested);
 }
 
@@ -127,7 +127,9 @@ void AppMenus::buildEditMenu()
         {EditCommand::cut, "menu.cut", {QKeySequence(Qt::CTRL | Qt::Key_X)}, true},
         {EditCommand::copy, "menu.copy", {QKeySequence(Qt::CTRL | Qt::Key_C)}, false},
         {EditCommand::paste, "menu.paste", {QKeySequence(Qt::CTRL | Qt::Key_V)}, false},
-        {EditCommand::pasteAsPlainText, "menu.pasteAsPlainText", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+        {EditCommand::pasteAsPlainText,
+         "menu.pasteAsPlainText",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
          false},
         {EditCommand::deleteSelection, "menu.delete", {}, false},
         {EditCommand::selectAll, "menu.selectAll", {QKeySequence(Qt::CTRL | Qt::Key_A)}, false},
@@ -135,7 +137,8 @@ void AppMenus::buildEditMenu()
     for (const auto &entry : items) {
         if (entry.separatorBefore)
             m_editMenu->addSeparator();
-        QAction *item = addItem(m_editMenu, editCommandSelector(entry.command), qtTrId(entry.titleKey), entry.shortcuts);
+        QAction *item =
+            addItem(m_editMenu, editCommandSelector(entry.command), qtTrId(entry.titleKey), entry.shortcuts);
         const EditCommand command = entry.command;
         connect(item, &QAction::triggered, this, [this, command] { performEditCommand(command, m_targetText); });
         m_editItems.append({command, item});

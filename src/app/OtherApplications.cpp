@@ -81,9 +81,9 @@ struct Atoms {
 
     explicit Atoms(xcb_connection_t *c)
         : clientList(internAtom(c, "_NET_CLIENT_LIST")), windowType(internAtom(c, "_NET_WM_WINDOW_TYPE")),
-          typeDock(internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK")), typeDesktop(internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP")),
-          wmState(internAtom(c, "WM_STATE")), changeState(internAtom(c, "WM_CHANGE_STATE")),
-          pid(internAtom(c, "_NET_WM_PID"))
+          typeDock(internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK")),
+          typeDesktop(internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP")), wmState(internAtom(c, "WM_STATE")),
+          changeState(internAtom(c, "WM_CHANGE_STATE")), pid(internAtom(c, "_NET_WM_PID"))
     {}
 };
 
