@@ -10,6 +10,8 @@
 #include "app/OtherApplications.h"
 #include "app/SingleInstance.h"
 #include "app/TesserineAppDelegate.h"
+#include "aux_windows/AboutWindow.h"
+#include "aux_windows/LicenseAgreementWindow.h"
 #include "aux_windows/RatingPrompt.h"
 #include "board/capture/CopyBack.h"
 #include "board/model/BoardModel.h"
@@ -145,7 +147,9 @@ TesserineApp::~TesserineApp()
     m_appCommands.reset();
     m_menus.reset();
     m_appDelegate.reset();
-    // The update window was made by the engine: it goes first.
+    // The About, licence and update windows were made by the engine: they go first.
+    m_about.reset();
+    m_licenseAgreement.reset();
     m_services.reset();
     m_engine.reset();
 }
@@ -181,6 +185,15 @@ int TesserineApp::exec(InstanceCommand command)
     m_menus = std::make_unique<AppMenus>(*m_shell, *m_otherApplications);
     m_appCommands = std::make_unique<AppCommands>();
     installAppCommands(*m_menus, *m_appCommands);
+    m_about = std::make_unique<AboutWindow>(*m_engine);
+    m_licenseAgreement = std::make_unique<LicenseAgreementWindow>(*m_engine);
+    connect(m_appCommands.get(), &AppCommands::aboutRequested, m_about.get(), &AboutWindow::showAboutWindow);
+    connect(m_appCommands.get(), &AppCommands::licenseAgreementRequested, m_licenseAgreement.get(),
+            &LicenseAgreementWindow::showLicenseAgreementWindow);
+    connect(m_appCommands.get(), &AppCommands::checkForUpdatesRequested, this, [] {
+        if (VersionCheckService *service = VersionCheckService::shared())
+            service->checkForUpdates(true);
+    });
     connect(m_menus.get(), &AppMenus::showBoardRequested, &delegate, &TesserineAppDelegate::handleActivationRequest);
     connect(m_menus.get(), &AppMenus::quitRequested, &m_application, &QCoreApplication::quit, Qt::QueuedConnection);
     QTimer::singleShot(0, this, &TesserineApp::finishLaunching);
@@ -231,8 +244,6 @@ void TesserineApp::connectMenusToBoard()
     BoardWindowController *board = m_appDelegate->board();
     connect(board, &BoardWindowController::contextMenuRequested, m_menus.get(), &AppMenus::popup);
     connect(m_appCommands.get(), &AppCommands::settingsRequested, board, &BoardWindowController::settingsRequested);
-    // Seam: the user's own version check, checkForUpdates(userInitiated: true), connects here once
-    // the version check service is part of the application.
     m_menus->installShortcuts();
 }
 

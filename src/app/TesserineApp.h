@@ -10,12 +10,14 @@ class QQmlEngine;
 
 namespace tesserine {
 
+class AboutWindow;
 class AppCommands;
 class AppMenus;
 class AppTray;
 class BoardCommands;
 class DesktopShell;
 class InstallLocationCheck;
+class LicenseAgreementWindow;
 class OtherApplications;
 class SingleInstance;
 class TesserineAppDelegate;
@@ -52,6 +54,8 @@ private:
     std::unique_ptr<OtherApplications> m_otherApplications;
     std::unique_ptr<AppMenus> m_menus;
     std::unique_ptr<AppCommands> m_appCommands;
+    std::unique_ptr<AboutWindow> m_about;
+    std::unique_ptr<LicenseAgreementWindow> m_licenseAgreement;
     std::unique_ptr<AppTray> m_tray;
     Qt::ApplicationState m_lastState = Qt::ApplicationInactive;
 };

@@ -15,6 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tesserine_BoardWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Tesserine_UpdateWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Tesserine_AuxWindowsPlugin)
 
 namespace {
 

@@ -1,0 +1,7 @@
+#include "aux_windows/AuxWindowsLogging.h"
+
+namespace tesserine {
+
+Q_LOGGING_CATEGORY(lcAuxWindows, "tesserine.auxwindows", QtWarningMsg)
+
+} // namespace tesserine

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tesserine {
+
+// Auxiliary windows: the About and licence windows and their texts.
+Q_DECLARE_LOGGING_CATEGORY(lcAuxWindows)
+
+} // namespace tesserine
