@@ -128,7 +128,8 @@ private:
     {
         const QString path = m_screenshots + QLatin1Char('/') + name;
         const bool taken =
-            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000).ok();
+            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
+                .ok();
         qInfo("screenshot %s", qPrintable(path));
         return taken ? path : QString();
     }
