@@ -271,15 +271,20 @@ private slots:
         startInstance({QStringLiteral("--hide")});
         QVERIFY(QTest::qWaitFor([&] { return busNameOwned(); }, 15000));
         const QByteArray copied = "copied while the board was hidden";
-        QProcess *owner = m_session.offerWithXclip(copied);
-        QVERIFY(owner);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                QFile file(boardDocument());
-                return file.open(QIODevice::ReadOnly) && file.readAll().contains(copied);
-            },
-            8000));
-        m_session.stopBackground(owner);
+        // The bus name is taken before the clipboard watcher starts, and what is on the clipboard
+        // when it starts counts as already seen: copy again until one copy lands after the start.
+        const auto captured = [&] {
+            QFile file(boardDocument());
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(copied);
+        };
+        bool landed = false;
+        for (int attempt = 0; attempt < 4 && !landed; ++attempt) {
+            QProcess *owner = m_session.offerWithXclip(copied);
+            QVERIFY(owner);
+            landed = QTest::qWaitFor(captured, 4000);
+            m_session.stopBackground(owner);
+        }
+        QVERIFY(landed);
         QVERIFY(visibleWindowsOf(m_app->processId()).isEmpty());
 
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);

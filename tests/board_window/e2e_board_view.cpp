@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -180,14 +181,19 @@ private slots:
     {
         // The first copy lies in the top-left slot under the toolbar.
         click(QPoint(60, 125));
-        // The screenshot tool takes a moment to start: this lands about 0.3 s after the click.
-        QTest::qWait(150);
-        screenshot(QStringLiteral("board_view_burst.png"));
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         // The copy mark is taller than this one-line card: its "copied" line and the light shadow
         // of its dark ink show on the empty board just below the card, which is black before.
+        // The mark stays 1.05 s before it fades; the screenshot tool takes 0.1 to 0.3 s to start
+        // (longer on a loaded machine), so look until the fade would begin, not at one instant.
         const QRect belowCard(60, 158, 140, 30);
         const int before = lightPixels(m_screenshots + QStringLiteral("/board_view_full.png"), belowCard);
-        const int after = lightPixels(m_screenshots + QStringLiteral("/board_view_burst.png"), belowCard);
+        int after = 0;
+        do {
+            screenshot(QStringLiteral("board_view_burst.png"));
+            after = lightPixels(m_screenshots + QStringLiteral("/board_view_burst.png"), belowCard);
+        } while (after <= before + 40 && sinceClick.elapsed() < 900);
         QVERIFY2(after > before + 40, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
         const ToolResult pasted = readClipboard();
         QVERIFY(pasted.ok());
