@@ -8,6 +8,7 @@
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
 #include "platform/richtext/RichText.h"
+#include "tile/SwatchPickerRecord.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/recognition/TextRecognitionService.h"
 
@@ -119,6 +120,11 @@ TileViewState::TileViewState(QObject *parent) : QObject(parent)
 
 TileViewState::~TileViewState()
 {
+    // A popover that goes with its view no longer swallows presses on other tiles.
+    if (m_showsColors) {
+        if (MainScheduler *scheduler = m_model ? m_model->environment().scheduler : nullptr)
+            noteSwatchPicker(m_tileId, false, *scheduler);
+    }
     if (m_tile && m_tile->content.asImage())
         ThumbnailCache::shared().unregisterSource(m_tileId);
 }
@@ -159,6 +165,8 @@ void TileViewState::setTileId(const QUuid &id)
 {
     if (m_tileId == id)
         return;
+    // The popover belongs to the tile it was opened for.
+    setShowsColors(false);
     m_tileId = id;
     m_wasEditing = isEditing();
     emit tileIdChanged();
@@ -338,16 +346,28 @@ void TileViewState::hoverChanged(bool inside)
         if (!weak || !live || live->token != token)
             return;
         weak->setHovering(false);
-        // The colour popover and the system colour panel arrive with the colour controls; until
-        // then neither is ever open.
-        weak->setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
+        if (!weak->m_showsColors)
+            weak->setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
     });
+}
+
+void TileViewState::setShowsColors(bool shows)
+{
+    if (m_showsColors == shows)
+        return;
+    m_showsColors = shows;
+    if (MainScheduler *scheduler = m_model ? m_model->environment().scheduler : nullptr)
+        noteSwatchPicker(m_tileId, shows, *scheduler);
+    if (!shows && !m_hovering)
+        setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
+    emit showsColorsChanged();
 }
 
 void TileViewState::copyOnClick()
 {
     if (!m_model)
         return;
+    setShowsColors(false);
     endEditing(*m_model);
     copyTileToPasteboard(*m_model, m_tileId);
     setBurst(CopyBurst{});
@@ -373,6 +393,7 @@ void TileViewState::closeTile()
 {
     if (m_closing || !m_model)
         return;
+    setShowsColors(false);
     endEditing(*m_model);
     m_closing = true;
     emit closingChanged();

@@ -53,6 +53,8 @@ class TileViewState : public QObject {
     // Empty while no copy feedback is shown.
     Q_PROPERTY(QString burstId READ burstId NOTIFY burstChanged)
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
+    // The colour popover is open; closing it in any way sets this back to false.
+    Q_PROPERTY(bool showsColors READ showsColors WRITE setShowsColors NOTIFY showsColorsChanged)
     Q_PROPERTY(QSizeF displayedSize READ displayedSize NOTIFY tileChanged)
     // The content shown; none until the tile is found in the model.
     Q_PROPERTY(bool hasTile READ hasTile NOTIFY tileChanged)
@@ -103,6 +105,8 @@ public:
     const std::optional<CopyBurst> &burst() const { return m_burst; }
     QString burstId() const;
     bool isEditing() const;
+    bool showsColors() const { return m_showsColors; }
+    void setShowsColors(bool shows);
 
     // The tile as the model holds it now; none once it left the board.
     std::optional<Tile> tile() const;
@@ -150,6 +154,7 @@ signals:
     void closingChanged();
     void burstChanged();
     void isEditingChanged();
+    void showsColorsChanged();
     void tileChanged();
     void recognizedTextChanged();
     // A copy asks the board to hide after the delay the board window applies.
@@ -173,6 +178,7 @@ private:
     MagnifyAnimation m_magnifyAnimation = MagnifyAnimation::Instant;
     double m_magnifyDuration = 0;
     bool m_closing = false;
+    bool m_showsColors = false;
     bool m_wasEditing = false;
     bool m_interactionLive = false;
     bool m_pressIgnored = false;
