@@ -267,6 +267,10 @@
         <source>Peach</source>
         <translation>Peach</translation>
     </message>
+    <message id="tile.color.panelTitle">
+        <source>Tile Colour</source>
+        <translation>Tile Colour</translation>
+    </message>
     <message id="tile.color.pink">
         <source>Pink</source>
         <translation>Pink</translation>

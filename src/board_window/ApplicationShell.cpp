@@ -1,5 +1,7 @@
 #include "board_window/ApplicationShell.h"
 
+#include "tile/TileColorPanelBridge.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -75,6 +77,11 @@ QList<QWindow *> ApplicationShell::visibleWindows() const
             result.append(window);
     }
     return result;
+}
+
+bool ApplicationShell::isColorPanelVisible() const
+{
+    return SharedColorPanel::isShown();
 }
 
 void ApplicationShell::bringSettingsForward(QWindow *settings, QWindow *board)

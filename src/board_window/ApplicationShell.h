@@ -29,10 +29,11 @@ public:
     virtual QPoint cursorPosition() const;
     virtual QList<QWindow *> visibleWindows() const;
 
-    // The settings window and the colour dialog belong to later windows of the application; until
-    // they exist there is none of either.
+    // The settings window belongs to a later window of the application; until it exists there is
+    // none.
     virtual QWindow *findSettingsWindow() const { return nullptr; }
-    virtual bool isColorPanelVisible() const { return false; }
+    // The tiles' shared colour dialog is on screen: the board stays while the user picks colours.
+    virtual bool isColorPanelVisible() const;
     // Keeps the settings window above the board and gives it the keyboard.
     virtual void bringSettingsForward(QWindow *settings, QWindow *board);
 

@@ -53,6 +53,13 @@ class Theme : public QObject {
     Q_PROPERTY(int fileSymbolSize MEMBER fileSymbolSize CONSTANT)
     Q_PROPERTY(int checkMarkSize MEMBER checkMarkSize CONSTANT)
 
+    Q_PROPERTY(int swatchSize MEMBER swatchSize CONSTANT)
+    Q_PROPERTY(int swatchSpacing MEMBER swatchSpacing CONSTANT)
+    Q_PROPERTY(int swatchPadding MEMBER swatchPadding CONSTANT)
+    Q_PROPERTY(int swatchColumns MEMBER swatchColumns CONSTANT)
+    Q_PROPERTY(int popoverArrowWidth MEMBER popoverArrowWidth CONSTANT)
+    Q_PROPERTY(int popoverArrowHeight MEMBER popoverArrowHeight CONSTANT)
+
     Q_PROPERTY(QEasingCurve easeOut READ easeOut CONSTANT)
     Q_PROPERTY(double boardSpring MEMBER boardSpring CONSTANT)
     Q_PROPERTY(double boardDamping MEMBER boardDamping CONSTANT)
@@ -96,6 +103,15 @@ public:
     static constexpr int titleFontSize = 20;
     static constexpr int fileSymbolSize = 22;
     static constexpr int checkMarkSize = 40;
+
+    // The colour popover: circular swatches three to a row, 6 apart, 10 in from the edge, under an
+    // arrow that points at the colour button.
+    static constexpr int swatchSize = 28;
+    static constexpr int swatchSpacing = 6;
+    static constexpr int swatchPadding = 10;
+    static constexpr int swatchColumns = 3;
+    static constexpr int popoverArrowWidth = 18;
+    static constexpr int popoverArrowHeight = 9;
 
     // Tiles arriving and leaving the board: response 0.35, damping fraction 0.78.
     static constexpr SpringParameters boardMotion = SpringParameters::of(0.35, 0.78);

@@ -5,6 +5,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
 #include "platform/richtext/RichText.h"
@@ -115,8 +116,11 @@ QString richDisplayHtml(const QByteArray &data, RichFormat format, const QColor 
     return toHtml(*document);
 }
 
-TileViewState::TileViewState(QObject *parent) : QObject(parent)
-{}
+TileViewState::TileViewState(QObject *parent) : QObject(parent), m_colorPanel(new TileColorPanelBridge(this))
+{
+    connect(m_colorPanel, &TileColorPanelBridge::pickedChanged, this, &TileViewState::applyPickedColor);
+    connect(m_colorPanel, &TileColorPanelBridge::isOpenChanged, this, &TileViewState::colorPanelOpenChanged);
+}
 
 TileViewState::~TileViewState()
 {
@@ -125,6 +129,8 @@ TileViewState::~TileViewState()
         if (MainScheduler *scheduler = m_model ? m_model->environment().scheduler : nullptr)
             noteSwatchPicker(m_tileId, false, *scheduler);
     }
+    // The dialog stays open; the bridge lets go of it as it goes.
+    m_colorPanel->disconnect(this);
     if (m_tile && m_tile->content.asImage())
         ThumbnailCache::shared().unregisterSource(m_tileId);
 }
@@ -199,6 +205,10 @@ void TileViewState::reloadTile()
     // A tile that left the board keeps showing its last state while its view fades out.
     if (!current)
         return;
+    if (const SwatchSelection selection = swatchSelection(*current, *m_model); selection != m_swatchSelection) {
+        m_swatchSelection = selection;
+        emit swatchSelectionChanged();
+    }
     const TileColors colors = tileColors(*current, *m_model);
     if (m_tile && m_tile->content == current->content && m_tile->width == current->width &&
         m_tile->height == current->height && colors.fill == m_colors.fill && colors.border == m_colors.border &&
@@ -346,7 +356,7 @@ void TileViewState::hoverChanged(bool inside)
         if (!weak || !live || live->token != token)
             return;
         weak->setHovering(false);
-        if (!weak->m_showsColors)
+        if (!weak->m_showsColors && !weak->m_systemColorsOpen)
             weak->setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
     });
 }
@@ -358,7 +368,7 @@ void TileViewState::setShowsColors(bool shows)
     m_showsColors = shows;
     if (MainScheduler *scheduler = m_model ? m_model->environment().scheduler : nullptr)
         noteSwatchPicker(m_tileId, shows, *scheduler);
-    if (!shows && !m_hovering)
+    if (!shows && !m_hovering && !m_systemColorsOpen)
         setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
     emit showsColorsChanged();
 }
@@ -417,8 +427,9 @@ void TileViewState::press()
 
 void TileViewState::pointerPressed()
 {
-    // The click that follows an ignored press is part of the same activation.
-    m_pressIgnored = activationClickPending;
+    // The click that follows an ignored press belongs to it: the press activated the application
+    // or closed a colour popover, and does nothing else.
+    m_pressIgnored = activationClickPending || !openSwatchPickers().isEmpty() || swatchPickerJustClosed();
     if (!m_pressIgnored)
         press();
 }
@@ -468,6 +479,48 @@ void TileViewState::addRecognizedText()
 {
     if (m_model && m_recognizedText)
         addTextTile(*m_model, *m_recognizedText, m_tile);
+}
+
+void TileViewState::chooseColor(int index)
+{
+    if (m_model)
+        setColorSlot(*m_model, m_tileId, index);
+    setShowsColors(false);
+}
+
+void TileViewState::openSystemColors()
+{
+    if (!m_systemColorsOpen) {
+        m_systemColorsOpen = true;
+        emit systemColorsOpenChanged();
+    }
+    m_colorPanel->openSystemColors(m_colors.fill);
+}
+
+void TileViewState::applyPickedColor()
+{
+    const std::optional<TileColor> &picked = m_colorPanel->picked();
+    if (!m_model || !picked)
+        return;
+    setCustomColor(*m_model, m_tileId, picked->red, picked->green, picked->blue);
+    saveBoard(*m_model);
+}
+
+void TileViewState::colorPanelOpenChanged()
+{
+    const bool open = m_colorPanel->isOpen();
+    if (m_systemColorsOpen != open) {
+        m_systemColorsOpen = open;
+        emit systemColorsOpenChanged();
+    }
+    if (open) {
+        ++hideRequestGeneration;
+        return;
+    }
+    if (m_model)
+        saveBoard(*m_model);
+    if (!m_hovering && !m_showsColors)
+        setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
 }
 
 } // namespace tesserine

@@ -2,6 +2,8 @@
 
 #include "board/model/BoardModel.h"
 #include "board/model/Tile.h"
+#include "tile/ColorSwatchPicker.h"
+#include "tile/TileColorPanelBridge.h"
 
 #include <QColor>
 #include <QObject>
@@ -55,6 +57,13 @@ class TileViewState : public QObject {
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
     // The colour popover is open; closing it in any way sets this back to false.
     Q_PROPERTY(bool showsColors READ showsColors WRITE setShowsColors NOTIFY showsColorsChanged)
+    // The shared colour dialog is open for this tile.
+    Q_PROPERTY(bool systemColorsOpen READ systemColorsOpen NOTIFY systemColorsOpenChanged)
+    Q_PROPERTY(tesserine::TileColorPanelBridge *colorPanel READ colorPanel CONSTANT)
+    // The swatch of the colour popover marked as the tile's colour, -1 for none; and whether the
+    // rainbow swatch is, for a custom colour.
+    Q_PROPERTY(int selectedSwatch READ selectedSwatch NOTIFY swatchSelectionChanged)
+    Q_PROPERTY(bool customColorSelected READ customColorSelected NOTIFY swatchSelectionChanged)
     Q_PROPERTY(QSizeF displayedSize READ displayedSize NOTIFY tileChanged)
     // The content shown; none until the tile is found in the model.
     Q_PROPERTY(bool hasTile READ hasTile NOTIFY tileChanged)
@@ -107,6 +116,10 @@ public:
     bool isEditing() const;
     bool showsColors() const { return m_showsColors; }
     void setShowsColors(bool shows);
+    bool systemColorsOpen() const { return m_systemColorsOpen; }
+    TileColorPanelBridge *colorPanel() const { return m_colorPanel; }
+    int selectedSwatch() const { return m_swatchSelection.selected; }
+    bool customColorSelected() const { return m_swatchSelection.customSelected; }
 
     // The tile as the model holds it now; none once it left the board.
     std::optional<Tile> tile() const;
@@ -138,13 +151,19 @@ public:
     Q_INVOKABLE void closeTile();
     // A press on the card brings the tile to the front.
     Q_INVOKABLE void press();
-    // The plain press and click of the card; both ignore the click that activates the app.
+    // The plain press and click of the card; both ignore the click that activates the app or
+    // closes a colour popover.
     Q_INVOKABLE void pointerPressed();
     Q_INVOKABLE void pointerClicked();
     // The view came on screen: an image tile without recognised text starts recognising it.
     Q_INVOKABLE void appeared();
     // Adds the recognised text to the board as a plain tile from this tile's application.
     Q_INVOKABLE void addRecognizedText();
+    // The popover's palette swatch at index was picked: the tile takes that slot, the popover
+    // closes.
+    Q_INVOKABLE void chooseColor(int index);
+    // The popover's rainbow swatch: the shared colour dialog opens on the tile's colour.
+    Q_INVOKABLE void openSystemColors();
 
 signals:
     void modelChanged();
@@ -155,6 +174,8 @@ signals:
     void burstChanged();
     void isEditingChanged();
     void showsColorsChanged();
+    void systemColorsOpenChanged();
+    void swatchSelectionChanged();
     void tileChanged();
     void recognizedTextChanged();
     // A copy asks the board to hide after the delay the board window applies.
@@ -167,6 +188,8 @@ private:
     void setBurst(std::optional<CopyBurst> burst);
     void startRecognition();
     void applyRecognizedText(const QUuid &tileId, const QString &text);
+    void applyPickedColor();
+    void colorPanelOpenChanged();
 
     QPointer<BoardModel> m_model;
     QUuid m_tileId;
@@ -179,6 +202,9 @@ private:
     double m_magnifyDuration = 0;
     bool m_closing = false;
     bool m_showsColors = false;
+    bool m_systemColorsOpen = false;
+    TileColorPanelBridge *m_colorPanel = nullptr;
+    SwatchSelection m_swatchSelection;
     bool m_wasEditing = false;
     bool m_interactionLive = false;
     bool m_pressIgnored = false;
