@@ -1,5 +1,7 @@
 #include "board_window/ApplicationShell.h"
+#include "tile/TileColorPanelBridge.h"
 
+#include <QColorDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -50,6 +52,29 @@ private slots:
         delete transient;
         shell.unhideApplication();
         QVERIFY(!shell.isHidden());
+    }
+
+    // Hiding the application takes the colour dialog along without closing it: shown again, it
+    // still colours the tile that opened it.
+    void theColourDialogHidesWithTheApplicationAndStaysOpen()
+    {
+        ApplicationShell shell;
+        QVERIFY(!shell.isColorPanelVisible());
+        TileColorPanelBridge bridge;
+        bridge.openSystemColors(Qt::red);
+        QVERIFY(shell.isColorPanelVisible());
+
+        shell.hideApplication();
+        QVERIFY(!shell.isColorPanelVisible());
+        QVERIFY(bridge.isOpen());
+        shell.unhideApplication();
+        QVERIFY(shell.isColorPanelVisible());
+        SharedColorPanel::shared().dialog()->setCurrentColor(Qt::green);
+        QCOMPARE(bridge.picked(), (TileColor{0, 1, 0}));
+
+        SharedColorPanel::shared().dialog()->reject();
+        QVERIFY(!shell.isColorPanelVisible());
+        QVERIFY(!bridge.isOpen());
     }
 };
 

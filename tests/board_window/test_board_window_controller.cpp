@@ -5,7 +5,9 @@
 #include "board_window/BoardWindowController.h"
 #include "platform/ProcessState.h"
 #include "support/FakeBoard.h"
+#include "tile/TileColorPanelBridge.h"
 
+#include <QColorDialog>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QScreen>
@@ -30,7 +32,8 @@ public:
     bool hasModalWindow() const override { return modal; }
     QPoint cursorPosition() const override { return QPoint(10, 10); }
     QWindow *findSettingsWindow() const override { return settings; }
-    bool isColorPanelVisible() const override { return colorPanelVisible; }
+    // Or the tiles' real colour dialog, when a test opens it.
+    bool isColorPanelVisible() const override { return colorPanelVisible || ApplicationShell::isColorPanelVisible(); }
     void hideApplication() override
     {
         if (!isHidden())
@@ -206,6 +209,27 @@ private slots:
         f.shell.colorPanelVisible = colorPanelVisible;
         f.scheduler.advance(2.0);
         QCOMPARE(f.shell.hides, hides ? 1 : 0);
+    }
+
+    // A tile copied while the user picks colours in the dialog leaves the board on screen; once
+    // the dialog is closed the next copy hides it again.
+    void theColourDialogKeepsTheBoardShown()
+    {
+        Fixture f;
+        f.controller.showBoard(true);
+        TileColorPanelBridge bridge;
+        bridge.openSystemColors(Qt::blue);
+        QVERIFY(f.shell.isColorPanelVisible());
+        f.controller.scheduleHideAfterCopy();
+        f.scheduler.advance(2.0);
+        QCOMPARE(f.shell.hides, 0);
+        QVERIFY(!f.window().isFadingOut());
+
+        SharedColorPanel::shared().dialog()->reject();
+        QVERIFY(!f.shell.isColorPanelVisible());
+        f.controller.scheduleHideAfterCopy();
+        f.scheduler.advance(2.0);
+        QCOMPARE(f.shell.hides, 1);
     }
 
     void backgroundClickFadesOutAndClosesTheFilterBox()

@@ -31,8 +31,9 @@ Popup {
     function place() {
         if (!parent || !Overlay.overlay)
             return
+        const room = Overlay.overlay.height > 0 ? Overlay.overlay.height : Infinity
         const bottom = parent.mapToItem(Overlay.overlay, 0, parent.height).y
-        below = bottom + implicitHeight + margins <= Overlay.overlay.height
+        below = bottom + implicitHeight + margins <= room
     }
     function aimArrow() {
         if (!parent || !background)
