@@ -26,6 +26,8 @@ PACKAGES=(
   # board document JSON reader
   libsimdjson-dev
   xvfb xauth openbox xclip xdotool xterm x11-utils imagemagick dbus dbus-x11
+  # a compositing manager beside openbox, for the colour dialog's end-to-end test
+  xcompmgr
   # validators of the desktop entry, the AppStream metainfo and the man page
   desktop-file-utils appstream groff-base
   # throw-away certificate authority for the version check's local HTTPS server

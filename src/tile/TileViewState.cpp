@@ -494,6 +494,9 @@ void TileViewState::openSystemColors()
         m_systemColorsOpen = true;
         emit systemColorsOpenChanged();
     }
+    // The dialog takes the keyboard from the board, which closes a popover; gone, it no longer
+    // hides the card whose colour the user is changing.
+    setShowsColors(false);
     m_colorPanel->openSystemColors(m_colors.fill);
 }
 

@@ -162,7 +162,8 @@ public:
     // The popover's palette swatch at index was picked: the tile takes that slot, the popover
     // closes.
     Q_INVOKABLE void chooseColor(int index);
-    // The popover's rainbow swatch: the shared colour dialog opens on the tile's colour.
+    // The popover's rainbow swatch: the popover closes and the shared colour dialog opens on the
+    // tile's colour.
     Q_INVOKABLE void openSystemColors();
 
 signals:

@@ -226,13 +226,15 @@ private slots:
         QTRY_VERIFY(!f.popoverShown());
     }
 
-    void theRainbowSwatchOpensTheDialog()
+    void theRainbowSwatchClosesThePopoverAndOpensTheDialog()
     {
         Fixture f;
         QVERIFY(f.open());
         QTest::mouseClick(&f.window, Qt::LeftButton, {}, f.centreOf(f.named(QStringLiteral("systemColorsSwatch"))));
         QVERIFY(SharedColorPanel::isShown());
         QVERIFY(f.colorsOfA.systemColorsOpen());
+        QVERIFY(!f.colorsOfA.showsColors());
+        QTRY_VERIFY(!f.popoverShown());
         QCOMPARE(SharedColorPanel::shared().target(), f.colorsOfA.colorPanel());
     }
 

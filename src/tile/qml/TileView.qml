@@ -163,6 +163,21 @@ Item {
         }
     }
 
+    // TEMPORARY stand-in for the control bar's colour button (third place of a plain tile's bar,
+    // 6 above the card), for the end-to-end test only; it goes when the bar arrives.
+    Loader {
+        active: ColorSwatchPalette.colorButtonStandIn
+        x: 2 * (32 + 8)
+        y: -6 - 32
+        sourceComponent: Rectangle {
+            objectName: "colorButtonStandIn"
+            width: 32; height: 32; radius: 16
+            color: "white"
+            MouseArea { anchors.fill: parent; onClicked: tileView.viewState.showsColors = true }
+            TileColorPopover { viewState: tileView.viewState }
+        }
+    }
+
     Component {
         id: plainContent
         ScrollView {

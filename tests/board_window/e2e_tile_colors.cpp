@@ -1,0 +1,357 @@
+// The installed application under Xvfb + openbox with a private HOME: a swatch of the colour
+// popover colours a tile, and the colour dialog opens above the board with the keyboard, under
+// openbox alone and with a compositing manager beside it, and gives the tile a custom colour.
+// Screenshots land in <build>/tests/screenshots/ for a person to look at.
+#include "support/EndToEnd.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+// The popover and bar as the tile view lays them out.
+constexpr int buttonSize = 32;
+constexpr int buttonSpacing = 8;
+constexpr int barGap = 6;
+constexpr int arrowHeight = 9;
+constexpr int swatchSize = 28;
+constexpr int swatchPitch = swatchSize + 6;
+constexpr int pickerPadding = 10;
+constexpr int pickerWidth = 3 * swatchSize + 2 * 6 + 2 * pickerPadding;
+const char dialogTitle[] = "Tile Colour";
+
+QStringList lines(const QByteArray &text)
+{
+    QStringList result;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            result.append(QString::fromUtf8(line.trimmed()));
+    }
+    return result;
+}
+
+// The card's gradient at a fraction of its height: 22 % towards white at the top, 10 % towards
+// black at the bottom.
+QColor cardColourAt(const QColor &fill, double fraction)
+{
+    const auto channel = [fraction](int value) {
+        const double top = value + (255 - value) * 0.22;
+        const double bottom = value * 0.9;
+        return qRound(top + (bottom - top) * fraction);
+    };
+    return QColor(channel(fill.red()), channel(fill.green()), channel(fill.blue()));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(const QColor &color)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+} // namespace
+
+class TileColorsEndToEnd : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TileColorsEndToEnd(EndToEnd &environment) : m_home(environment.home()), m_session(environment.session()) {}
+
+private:
+    IsolatedHome &m_home;
+    X11Session &m_session;
+    std::unique_ptr<QTemporaryDir> m_prefix;
+    QString m_binary;
+    QProcess *m_app = nullptr;
+    QString m_window;
+    QString m_screenshots;
+
+    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
+    QJsonArray boardTiles() const
+    {
+        QFile file(boardDocument());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray();
+    }
+    QJsonObject firstTile() const
+    {
+        const QJsonArray tiles = boardTiles();
+        return tiles.isEmpty() ? QJsonObject() : tiles.first().toObject();
+    }
+    QString firstVisibleWindow(const QStringList &search) const
+    {
+        const QStringList found =
+            lines(xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search).out);
+        return found.isEmpty() ? QString() : found.first();
+    }
+    QString activeWindow() const
+    {
+        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
+    }
+    QRect geometryOf(const QString &window) const
+    {
+        const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), window}).out);
+        const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
+        const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
+        if (!position.hasMatch() || !size.hasMatch())
+            return {};
+        return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                     size.captured(2).toInt());
+    }
+    // Client windows from the bottom of the stack to the top.
+    QList<qulonglong> stacking() const
+    {
+        const QString out =
+            QString::fromUtf8(xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}).out);
+        QList<qulonglong> windows;
+        for (const auto &match : QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(out))
+            windows.append(match.captured(0).toULongLong(nullptr, 16));
+        return windows;
+    }
+    // Where the first tile's card lies on the screen.
+    QRect firstCard() const
+    {
+        const QJsonObject tile = firstTile();
+        const QRect board = geometryOf(m_window);
+        const double width = tile.value(QStringLiteral("width")).toDouble(204);
+        const double height = tile.value(QStringLiteral("height")).toDouble(141);
+        const double x = board.x() + tile.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
+        const double y = board.y() + tile.value(QStringLiteral("centerY")).toDouble() * board.height() - height / 2;
+        return QRect(qRound(x), qRound(y), qRound(width), qRound(height));
+    }
+    // The colour button of a plain tile's bar is its third: edit, make rich, colours.
+    QPoint colorButton(const QRect &card) const
+    {
+        return QPoint(card.x() + 2 * (buttonSize + buttonSpacing) + buttonSize / 2, card.y() - barGap - buttonSize / 2);
+    }
+    // Cell i of the popover hanging from that button: 0 to 13 the palette, 14 the rainbow.
+    QPoint swatch(const QRect &card, int i) const
+    {
+        const QPoint button = colorButton(card);
+        const int left = button.x() - pickerWidth / 2 + pickerPadding + swatchSize / 2;
+        const int top = button.y() + buttonSize / 2 + arrowHeight + pickerPadding + swatchSize / 2;
+        return QPoint(left + (i % 3) * swatchPitch, top + (i / 3) * swatchPitch);
+    }
+    QString screenshot(const QString &name)
+    {
+        const QString path = m_screenshots + QLatin1Char('/') + name;
+        if (!runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
+                 .ok())
+            return {};
+        qInfo("screenshot %s", qPrintable(path));
+        return path;
+    }
+    bool click(QPoint point)
+    {
+        return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                        QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1")})
+            .ok();
+    }
+    // The card near its right edge, away from its text, as drawn in the screenshot at path.
+    QColor drawnCardColour(const QString &path, const QRect &card, double fraction) const
+    {
+        const QImage image(path);
+        return image.pixelColor(card.right() - 14, card.y() + qRound(card.height() * fraction));
+    }
+    void openPopover(const QRect &card)
+    {
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(card.center().x()),
+                         QString::number(card.center().y())})
+                    .ok());
+        QVERIFY(click(colorButton(card)));
+        QTest::qWait(500);
+    }
+    // Opens the dialog from the popover's rainbow swatch; returns its window.
+    QString openDialog(const QRect &card)
+    {
+        openPopover(card);
+        if (!click(swatch(card, 14)))
+            return {};
+        QString dialog;
+        (void)QTest::qWaitFor(
+            [&] {
+                dialog = firstVisibleWindow({QStringLiteral("--name"), QString::fromLatin1(dialogTitle)});
+                return !dialog.isEmpty();
+            },
+            8000);
+        return dialog;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("QT_QPA_PLATFORM");
+        keepExitStatusUnderLeakSanitizer();
+        m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
+        QVERIFY(QDir().mkpath(m_screenshots));
+        QVERIFY(usePrivateRuntimeDirectory(m_home));
+        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
+        QVERIFY(QDir().mkpath(applications));
+        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-colors-XXXXXX"));
+        QVERIFY(m_prefix->isValid());
+        const ToolResult install = installApplication(m_prefix->path());
+        QVERIFY2(install.ok(), install.err.constData());
+        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+
+        // A copy hides the board after it, unless the colour dialog is on screen.
+        QVERIFY(QDir().mkpath(m_home.configHome() + QStringLiteral("/Tesserine")));
+        QFile defaults(m_home.configHome() + QStringLiteral("/Tesserine/user-defaults.json"));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write(R"({"format": 1, "values": {"TesserineHidesAfterCopy": {"type": "bool", "value": true}}})");
+        defaults.close();
+
+        m_app = new QProcess(this);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TESSERINE_COLOR_BUTTON_STAND_IN"), QStringLiteral("1"));
+        m_app->setProcessEnvironment(environment);
+        m_app->start(m_binary, {});
+        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                m_window = firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())});
+                return !m_window.isEmpty();
+            },
+            15000));
+
+        // A copy from another application in front.
+        QProcess *xterm = m_session.startBackground(QStringLiteral("xterm"),
+                                                    {QStringLiteral("-geometry"), QStringLiteral("40x5+0+0")});
+        QVERIFY(xterm);
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() != m_window; }, 8000));
+        QProcess *owner = m_session.offerWithXclip("Colour me", QStringLiteral("UTF8_STRING"));
+        QVERIFY(owner);
+        QVERIFY(QTest::qWaitFor([&] { return boardTiles().size() == 1; }, 8000));
+        m_session.stopBackground(owner);
+        m_session.stopBackground(xterm);
+
+        QCOMPARE(runTool(m_binary, {}, {}, 15000).exitCode, 0);
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_window; }, 8000));
+        QTest::qWait(1000);
+    }
+
+    void aSwatchFromThePopoverColoursTheTile()
+    {
+        const QRect card = firstCard();
+        openPopover(card);
+        QVERIFY(!screenshot(QStringLiteral("tile_colors_popover.png")).isEmpty());
+        // Pink, the fifth swatch.
+        QVERIFY(click(swatch(card, 4)));
+        QVERIFY(QTest::qWaitFor([&] { return firstTile().value(QStringLiteral("colorSlot")).toInt(-1) == 4; }, 5000));
+        QVERIFY(!firstTile().contains(QStringLiteral("customColor")));
+        QTest::qWait(800);
+        const QString path = screenshot(QStringLiteral("tile_colors_pink.png"));
+        const QColor drawn = drawnCardColour(path, card, 0.5);
+        const QColor expected = cardColourAt(QColor(242, 90, 154), 0.5);
+        QVERIFY2(near(drawn, expected, 12), qPrintable(describe(drawn) + QStringLiteral(" vs ") + describe(expected)));
+    }
+
+    void theDialogOpensAboveTheBoardWithTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("openbox") << false;
+        QTest::newRow("openbox with a compositing manager") << true;
+    }
+    void theDialogOpensAboveTheBoardWithTheKeyboard()
+    {
+        QFETCH(bool, compositing);
+        QProcess *compositor = nullptr;
+        if (compositing) {
+            compositor = m_session.startBackground(QStringLiteral("xcompmgr"), {});
+            QVERIFY2(compositor, "xcompmgr (scripts/setup.sh installs it)");
+            QTest::qWait(500);
+        }
+        const QRect card = firstCard();
+        const QString dialog = openDialog(card);
+        QVERIFY(!dialog.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == dialog; }, 5000));
+        const QList<qulonglong> stack = stacking();
+        QVERIFY(stack.indexOf(dialog.toULongLong()) > stack.indexOf(m_window.toULongLong()));
+        QVERIFY(stack.indexOf(m_window.toULongLong()) >= 0);
+        screenshot(compositing ? QStringLiteral("tile_colors_dialog_composited.png")
+                               : QStringLiteral("tile_colors_dialog.png"));
+
+        // A drag across the colour field on the dialog's right sends colours all the way.
+        const QRect field = geometryOf(dialog);
+        const QPoint from(field.x() + field.width() * 62 / 100, field.y() + field.height() * 12 / 100);
+        const QPoint to(field.x() + field.width() * (compositing ? 80 : 70) / 100,
+                        field.y() + field.height() * 30 / 100);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                         QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                         QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+                         QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+                         QStringLiteral("mouseup"), QStringLiteral("1")})
+                    .ok());
+        QVERIFY(QTest::qWaitFor([&] { return firstTile().contains(QStringLiteral("customColor")); }, 5000));
+        QTest::qWait(800);
+        const QJsonObject custom = firstTile().value(QStringLiteral("customColor")).toObject();
+        const QColor chosen = QColor::fromRgbF(float(custom.value(QStringLiteral("red")).toDouble()),
+                                               float(custom.value(QStringLiteral("green")).toDouble()),
+                                               float(custom.value(QStringLiteral("blue")).toDouble()));
+        const QString path = screenshot(compositing ? QStringLiteral("tile_colors_custom_composited.png")
+                                                    : QStringLiteral("tile_colors_custom.png"));
+        const QColor drawn = drawnCardColour(path, card, 0.5);
+        QVERIFY2(near(drawn, cardColourAt(chosen, 0.5), 12),
+                 qPrintable(describe(drawn) + QStringLiteral(" vs ") + describe(cardColourAt(chosen, 0.5))));
+
+        // A click copies the tile and gives the board the keyboard: the dialog stays above it, and
+        // the board stays on screen past the hide after a copy.
+        QVERIFY(click(QPoint(card.x() + 30, card.center().y())));
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_window; }, 5000));
+        QTest::qWait(1500);
+        QCOMPARE(firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())}), m_window);
+        const QList<qulonglong> after = stacking();
+        QVERIFY(after.indexOf(dialog.toULongLong()) > after.indexOf(m_window.toULongLong()));
+
+        // Escape in the dialog closes it; the board stayed all along.
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}).ok());
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == dialog; }, 5000));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}).ok());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return firstVisibleWindow({QStringLiteral("--name"), QString::fromLatin1(dialogTitle)}).isEmpty();
+            },
+            5000));
+        QCOMPARE(firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())}), m_window);
+        QVERIFY(firstTile().contains(QStringLiteral("customColor")));
+        if (compositor)
+            m_session.stopBackground(compositor);
+        // Back to a palette colour for the next row.
+        openPopover(card);
+        QVERIFY(click(swatch(card, 4)));
+        QVERIFY(QTest::qWaitFor([&] { return !firstTile().contains(QStringLiteral("customColor")); }, 5000));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app && m_app->state() == QProcess::Running) {
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+            if (!m_app->waitForFinished(10000)) {
+                m_app->kill();
+                m_app->waitForFinished(5000);
+            }
+        }
+        m_prefix.reset();
+    }
+};
+
+// A session bus of this test's own, for the single-instance service.
+TESSERINE_E2E_MAIN(TileColorsEndToEnd, QCoreApplication, {.sessionBus = true})
+#include "e2e_tile_colors.moc"
