@@ -158,9 +158,20 @@ private slots:
             SharedColorPanel::shared().dialog()->reject();
     }
 
-    void theSwatchesLieInThreeColumnsUnderAnArrowAtTheButton()
+    void theSwatchesLieInThreeColumnsWithAnArrowAtTheButton_data()
     {
+        QTest::addColumn<double>("buttonY");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("room below the button") << 40.0 << true;
+        QTest::newRow("button at the window's bottom") << 560.0 << false;
+    }
+    void theSwatchesLieInThreeColumnsWithAnArrowAtTheButton()
+    {
+        QFETCH(double, buttonY);
+        QFETCH(bool, below);
         Fixture f;
+        QQuickItem *button = f.named(QStringLiteral("colorButton"));
+        button->setY(buttonY);
         QVERIFY(f.open());
         QQuickItem *first = f.named(QStringLiteral("swatch0"));
         QVERIFY(first);
@@ -176,12 +187,11 @@ private slots:
         QQuickItem *content = f.popoverContent();
         QCOMPARE(content->size(), QSizeF(3 * Theme::swatchSize + 2 * Theme::swatchSpacing + 2 * Theme::swatchPadding,
                                          5 * Theme::swatchSize + 4 * Theme::swatchSpacing + 2 * Theme::swatchPadding));
-        // Hanging from the button's bottom edge, centred under it.
-        QQuickItem *button = f.named(QStringLiteral("colorButton"));
-        const QPointF buttonBottom = button->mapToScene(QPointF(button->width() / 2, button->height()));
-        const QPointF top = content->mapToScene(QPointF(content->width() / 2, 0));
-        QCOMPARE(top.x(), buttonBottom.x());
-        QCOMPARE(top.y(), buttonBottom.y() + Theme::popoverArrowHeight);
+        // Centred on the button, the arrow between them.
+        const QPointF buttonEdge = button->mapToScene(QPointF(button->width() / 2, below ? button->height() : 0));
+        const QPointF contentEdge = content->mapToScene(QPointF(content->width() / 2, below ? 0 : content->height()));
+        QCOMPARE(contentEdge.x(), buttonEdge.x());
+        QCOMPARE(contentEdge.y(), buttonEdge.y() + (below ? 1 : -1) * Theme::popoverArrowHeight);
     }
 
     void theTilesColourIsMarked_data()
