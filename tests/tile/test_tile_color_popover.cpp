@@ -8,7 +8,6 @@
 #include "tile/ColorSwatchPicker.h"
 #include "tile/SwatchPickerRecord.h"
 #include "tile/Theme.h"
-#include "tile/ThumbnailCache.h"
 #include "tile/TileColorPanelBridge.h"
 #include "tile/TileStyle.h"
 #include "tile/TileViewState.h"
@@ -31,8 +30,8 @@ using tesserine::test::itemsNamed;
 
 namespace {
 
-// Tile A's colour button with its popover, tile C's view beside it, and a toolbar stacked above
-// both where the popover hangs over it.
+// Tile A's colour button with its popover, tile C's card beside it (pressed and clicked as the
+// tile view's pointer area does), and a toolbar stacked above both where the popover hangs over it.
 const QByteArray scene = R"(
 import QtQuick
 import Tesserine.Tile
@@ -40,10 +39,17 @@ Item {
     id: root
     width: 800; height: 600
     required property TileViewState colorsOf
-    required property BoardModel board
-    required property string otherTile
+    required property TileViewState other
     property int toolbarPresses: 0
-    TileView { objectName: "tileC"; x: 420; y: 300; model: root.board; tileId: root.otherTile }
+    Item {
+        objectName: "tileC"
+        x: 420; y: 300; width: 204; height: 141
+        MouseArea {
+            anchors.fill: parent
+            onPressed: root.other.pointerPressed()
+            onClicked: root.other.pointerClicked()
+        }
+    }
     Item { objectName: "colorButton"; id: button; x: 100; y: 40; width: 32; height: 32 }
     Rectangle {
         z: Theme.toolbarStacking
@@ -69,6 +75,7 @@ struct Fixture : test::FakeServices {
     Tile a = makeTile(QStringLiteral("tile A"));
     Tile c = makeTile(QStringLiteral("tile C"));
     TileViewState colorsOfA;
+    TileViewState colorsOfC;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> root;
@@ -81,17 +88,16 @@ struct Fixture : test::FakeServices {
         model.setNextZRank(2);
         colorsOfA.setModel(&model);
         colorsOfA.setTileId(a.id);
+        colorsOfC.setModel(&model);
+        colorsOfC.setTileId(c.id);
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
-        engine.addImageProvider(ThumbnailImageProvider::providerId, new ThumbnailImageProvider(model));
         QQmlComponent component(&engine);
         component.setData(scene, QUrl::fromLocalFile(QStringLiteral(TESSERINE_BINARY_DIR "/tests/scene.qml")));
         if (!component.isReady())
             qFatal("%s", qPrintable(component.errorString()));
-        root.reset(component.createWithInitialProperties(
-            {{QStringLiteral("colorsOf"), QVariant::fromValue(&colorsOfA)},
-             {QStringLiteral("board"), QVariant::fromValue(&model)},
-             {QStringLiteral("otherTile"), c.id.toString(QUuid::WithoutBraces)}}));
+        root.reset(component.createWithInitialProperties({{QStringLiteral("colorsOf"), QVariant::fromValue(&colorsOfA)},
+                                                          {QStringLiteral("other"), QVariant::fromValue(&colorsOfC)}}));
         if (!root) {
             for (const QQmlError &error : component.errors())
                 qWarning() << error;
