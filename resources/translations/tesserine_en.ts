@@ -152,8 +152,8 @@
         <translation>Enjoying %1?</translation>
     </message>
     <message id="settings.default.choice">
-        <source>Default</source>
-        <translation>Default</translation>
+        <source>%1 (default)</source>
+        <translation>%1 (default)</translation>
     </message>
     <message id="settings.default.off">
         <source>Off by default</source>
@@ -194,6 +194,18 @@
     <message id="settings.plainText.title">
         <source>Copy as plain text</source>
         <translation>Copy as plain text</translation>
+    </message>
+    <message id="settings.tileSize.large">
+        <source>Large</source>
+        <translation>Large</translation>
+    </message>
+    <message id="settings.tileSize.medium">
+        <source>Medium</source>
+        <translation>Medium</translation>
+    </message>
+    <message id="settings.tileSize.small">
+        <source>Small</source>
+        <translation>Small</translation>
     </message>
     <message id="settings.tileSize.subtitle">
         <source>The size of new tiles and of the grid they are placed on.</source>
@@ -388,16 +400,16 @@
         <translation>You're up to date</translation>
     </message>
     <message id="updates.automatic.subtitle">
-        <source>Look for a new version once a day.</source>
-        <translation>Look for a new version once a day.</translation>
+        <source>Look for a new version each time Tesserine starts.</source>
+        <translation>Look for a new version each time Tesserine starts.</translation>
     </message>
     <message id="updates.automatic.title">
         <source>Check automatically</source>
         <translation>Check automatically</translation>
     </message>
     <message id="updates.lastChecked">
-        <source>Last checked: %1</source>
-        <translation>Last checked: %1</translation>
+        <source>Last checked</source>
+        <translation>Last checked</translation>
     </message>
     <message id="updates.manual.button">
         <source>Check for Updates</source>

@@ -1,6 +1,7 @@
 #include "app/DesktopShell.h"
 
 #include "platform/x11/X11WindowHints.h"
+#include "settings/SettingsWindow.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -60,6 +61,16 @@ void putOnAllDesktops(QWindow *window)
 }
 
 } // namespace
+
+QWindow *DesktopShell::findSettingsWindow() const
+{
+    return tesserine::findSettingsWindow();
+}
+
+void DesktopShell::bringSettingsForward(QWindow *settings, QWindow *board)
+{
+    tesserine::bringSettingsForward(settings, board);
+}
 
 void DesktopShell::configureBoardWindow(QWindow *window)
 {

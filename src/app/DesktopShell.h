@@ -13,6 +13,8 @@ public:
     using ApplicationShell::ApplicationShell;
 
     void configureBoardWindow(QWindow *window) override;
+    QWindow *findSettingsWindow() const override;
+    void bringSettingsForward(QWindow *settings, QWindow *board) override;
 };
 
 } // namespace tesserine

@@ -16,12 +16,4 @@ void logLaunchStep(const char *step)
     qCInfo(lcLaunch, "%s at %lld ms", step, clock.msecsSinceReference());
 }
 
-// ---- Launch steps still waiting for their owners (see the header) -------------------------------
-
-void installSettingsScene(QQmlEngine &)
-{}
-
-void ensureSettingsOpener()
-{}
-
 } // namespace tesserine

@@ -28,6 +28,7 @@
 #include "platform/Workspace.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
+#include "settings/SettingsWindowController.h"
 #include "updates/UpdatePreferences.h"
 #include "updates/VersionCheckService.h"
 #include "updates/window/VersionCheckWindows.h"
@@ -36,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -130,6 +132,9 @@ TesserineApp::TesserineApp(QApplication &application)
 {
     logLaunchStep("application object");
     installTranslations(application);
+    // Before any view loads its controls: the settings' pickers and switches are drawn for Fusion,
+    // which follows the desktop's palette.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // Nothing is read or made before the install location is known to be right.
     BoardEnvironment environment;
     if (m_installLocation->isInApplicationsFolder()) {
@@ -137,6 +142,15 @@ TesserineApp::TesserineApp(QApplication &application)
         environment = m_services->environment();
     }
     m_appDelegate = std::make_unique<TesserineAppDelegate>(environment, *m_shell, *m_installLocation, m_engine.get());
+    if (m_services) {
+        SettingsEnvironment settings;
+        settings.defaults = m_services->defaults.get();
+        settings.scheduler = &m_services->scheduler;
+        settings.updatePreferences = m_services->updatePreferences.get();
+        settings.versionCheck = m_services->versionCheck.get();
+        m_settings = std::make_unique<SettingsWindowController>(*m_engine, settings);
+        m_appDelegate->attachSettings(*m_settings);
+    }
     logLaunchStep("services");
 }
 
@@ -147,7 +161,8 @@ TesserineApp::~TesserineApp()
     m_appCommands.reset();
     m_menus.reset();
     m_appDelegate.reset();
-    // The About, licence and update windows were made by the engine: they go first.
+    // The settings, About, licence and update windows were made by the engine: they go first.
+    m_settings.reset();
     m_about.reset();
     m_licenseAgreement.reset();
     m_services.reset();
@@ -180,7 +195,6 @@ int TesserineApp::exec(InstanceCommand command)
             m_appDelegate->applicationWillResignActive();
     });
 
-    installSettingsScene(*m_engine);
     m_otherApplications = std::make_unique<OtherApplications>();
     m_menus = std::make_unique<AppMenus>(*m_shell, *m_otherApplications);
     m_appCommands = std::make_unique<AppCommands>();
@@ -190,6 +204,7 @@ int TesserineApp::exec(InstanceCommand command)
     connect(m_appCommands.get(), &AppCommands::aboutRequested, m_about.get(), &AboutWindow::showAboutWindow);
     connect(m_appCommands.get(), &AppCommands::licenseAgreementRequested, m_licenseAgreement.get(),
             &LicenseAgreementWindow::showLicenseAgreementWindow);
+    connect(m_appCommands.get(), &AppCommands::settingsRequested, &delegate, &TesserineAppDelegate::presentSettings);
     connect(m_appCommands.get(), &AppCommands::checkForUpdatesRequested, this, [] {
         if (VersionCheckService *service = VersionCheckService::shared())
             service->checkForUpdates(true);

@@ -19,6 +19,7 @@ class DesktopShell;
 class InstallLocationCheck;
 class LicenseAgreementWindow;
 class OtherApplications;
+class SettingsWindowController;
 class SingleInstance;
 class TesserineAppDelegate;
 struct AppServices;
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<DesktopShell> m_shell;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<TesserineAppDelegate> m_appDelegate;
+    std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<BoardCommands> m_commands;
     std::unique_ptr<OtherApplications> m_otherApplications;

@@ -13,6 +13,7 @@
 #include "board_window/BoardWindowController.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
+#include "settings/SettingsWindowController.h"
 #include "updates/VersionCheckService.h"
 
 #include <QGuiApplication>
@@ -80,7 +81,7 @@ void TesserineAppDelegate::applicationDidFinishLaunching()
     startWatching(*m_model);
     logLaunchStep("board loaded");
     showBoardWindow();
-    ensureSettingsOpener();
+    // The settings window needs no hidden opener window: Qt shows it directly, on first use.
     m_shell.activate(m_board->window());
     keepSettingsAboveBoard();
     observeScreens();
@@ -91,11 +92,31 @@ void TesserineAppDelegate::applicationDidFinishLaunching()
 void TesserineAppDelegate::showBoardWindow()
 {
     m_board = std::make_unique<BoardWindowController>(*m_model, m_shell, m_engine);
+    connect(m_board.get(), &BoardWindowController::settingsRequested, this, &TesserineAppDelegate::presentSettings);
     logLaunchStep("board window");
     if (m_engine)
         installBoardView(*m_board, *m_model, *m_engine);
     logLaunchStep("board view");
     m_board->showBoard(true);
+}
+
+void TesserineAppDelegate::attachSettings(SettingsWindowController &settings)
+{
+    m_settings = &settings;
+    connect(&settings, &SettingsWindowController::activationRequested, this,
+            &TesserineAppDelegate::activateForSettings);
+}
+
+void TesserineAppDelegate::presentSettings(int tab)
+{
+    if (m_settings)
+        m_settings->presentSettings(tab);
+}
+
+void TesserineAppDelegate::activateForSettings()
+{
+    if (m_shell.isHidden())
+        applicationDidUnhide();
 }
 
 void TesserineAppDelegate::keepSettingsAboveBoard()

@@ -12,6 +12,7 @@ namespace tesserine {
 
 class ApplicationShell;
 class BoardWindowController;
+class SettingsWindowController;
 
 // Whether Tesserine runs from where it must be installed, and the alert telling the user it does
 // not. The desktop's answer by default; virtual so that tests can stand in.
@@ -36,6 +37,10 @@ public:
 
     BoardModel &model() { return *m_model; }
     BoardWindowController *board() const { return m_board.get(); }
+    // The settings window the board's settings button and presentSettings open. Set once, before
+    // launch finishes; it must outlive the delegate.
+    void attachSettings(SettingsWindowController &settings);
+    SettingsWindowController *settings() const { return m_settings; }
     // True once the install-location check failed; the application must end without running.
     bool isTerminating() const { return m_terminating; }
 
@@ -53,10 +58,16 @@ public slots:
     // A second launch or the tray icon: what a click on the application's icon means.
     void handleActivationRequest();
 
+    // Shows the settings window on tab (0 General, 1 Updates) over the board; what the menus'
+    // Settings item and the board's settings button call. Does nothing without attached settings.
+    void presentSettings(int tab);
+
 private:
     // Makes the board window with its view and shows it over the screen under the pointer.
     void showBoardWindow();
     void keepSettingsAboveBoard();
+    // The settings window activates the application: a hidden one comes back with its board.
+    void activateForSettings();
     void observeScreens();
     void observeScreen(QScreen *screen);
     void scheduleRefit();
@@ -68,6 +79,7 @@ private:
     ApplicationShell &m_shell;
     InstallLocationCheck &m_location;
     QQmlEngine *m_engine = nullptr;
+    SettingsWindowController *m_settings = nullptr;
     bool m_terminating = false;
     bool m_locationChecked = false;
     bool m_inApplicationsFolder = false;

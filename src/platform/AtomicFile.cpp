@@ -133,7 +133,7 @@ void removeStaleTemporaries(const QString &directory)
     }
 }
 
-AtomicFileWriter::AtomicFileWriter(const QString &path)
+AtomicFileWriter::AtomicFileWriter(const QString &path, mode_t mode) : m_mode(mode)
 {
     const QFileInfo info(path);
     m_directory = QFile::encodeName(info.path());
@@ -151,13 +151,14 @@ bool AtomicFileWriter::open()
 {
     if (m_fd >= 0 || m_failed)
         return !m_failed;
-    // mkostemp creates the file 0600 and exclusively, so nobody else can hold it open.
+    // mkostemp creates the file 0600 and exclusively, so nobody else can hold it open; it gets
+    // its final mode before it has any content.
     m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_failed = true;
         return false;
     }
-    if (::fchmod(m_fd, 0600) != 0) {
+    if (::fchmod(m_fd, m_mode) != 0) {
         discard();
         return false;
     }
@@ -209,9 +210,9 @@ bool AtomicFileWriter::commit()
     return true;
 }
 
-bool writeFileAtomically(const QString &path, QByteArrayView bytes)
+bool writeFileAtomically(const QString &path, QByteArrayView bytes, mode_t mode)
 {
-    AtomicFileWriter writer(path);
+    AtomicFileWriter writer(path, mode);
     return writer.write(bytes) && writer.commit();
 }
 

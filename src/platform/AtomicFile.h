@@ -16,9 +16,10 @@ namespace tesserine {
 bool makePrivateDirectory(const QString &path);
 
 // Replaces the file at path with bytes so that a crash at any moment leaves either the old or
-// the new file: a 0600 temporary in the same folder, written, fsynced, renamed over path, then
-// the folder fsynced. Nothing is left behind on failure.
-bool writeFileAtomically(const QString &path, QByteArrayView bytes);
+// the new file: a temporary in the same folder with the file's mode (0600 unless a file others
+// read, such as a desktop entry, asks for more), written, fsynced, renamed over path, then the
+// folder fsynced. Nothing is left behind on failure.
+bool writeFileAtomically(const QString &path, QByteArrayView bytes, mode_t mode = 0600);
 
 // The same atomic replacement, with the bytes handed over in pieces. The temporary is created
 // at the first write (or at commit); commit fsyncs it, renames it over path and fsyncs the
@@ -26,7 +27,7 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes);
 // successful commit removes the temporary.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const QString &path);
+    explicit AtomicFileWriter(const QString &path, mode_t mode = 0600);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
@@ -41,6 +42,7 @@ private:
     QByteArray m_directory;
     QByteArray m_target;
     QByteArray m_temporary;
+    mode_t m_mode = 0600;
     int m_fd = -1;
     bool m_failed = false;
     bool m_committed = false;

@@ -60,6 +60,7 @@ const QHash<QString, char16_t> &symbolTable()
         {QStringLiteral("book"), 0xea19},                               // menu_book
         {QStringLiteral("rectangle.on.rectangle.slash"), 0xf023},       // hide_source
         {QStringLiteral("rectangle.split.3x1"), 0xe8f1},                // view_quilt
+        {QStringLiteral("internaldrive"), 0xe1db},                      // storage
     };
     return table;
 }

@@ -35,7 +35,14 @@ private slots:
                                "star.fill",
                                "arrow.down.circle",
                                "info.circle",
-                               "questionmark.circle"};
+                               "questionmark.circle",
+                               "gear",
+                               "rectangle.split.3x1",
+                               "eye.slash",
+                               "doc.plaintext",
+                               "internaldrive",
+                               "person.crop.circle",
+                               "arrow.clockwise"};
         for (const char *name : names)
             QTest::newRow(name) << QString::fromLatin1(name);
     }

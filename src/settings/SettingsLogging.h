@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace tesserine {
+
+// Settings window: its views failing to load, its placement, and the login item's writes.
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+
+} // namespace tesserine
