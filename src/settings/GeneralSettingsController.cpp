@@ -51,9 +51,7 @@ void GeneralSettingsController::setOpensAtLogin(bool enabled)
         QApplication::beep();
         emit loginItemFailed();
     }
-    // Announced even when nothing changed: the switch the user flipped goes back to what is on disk.
-    m_opensAtLogin = m_loginItem.isEnabled();
-    emit opensAtLoginChanged();
+    refreshOpensAtLogin();
 }
 
 void GeneralSettingsController::appeared()

@@ -75,7 +75,10 @@ FocusScope {
                 focusPolicy: Qt.NoFocus
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: text
-                onClicked: picker.choose(index)
+                onClicked: {
+                    picker.choose(index)
+                    checked = Qt.binding(() => index === picker.currentIndex)
+                }
                 Component.onCompleted: picker.widest = Math.max(picker.widest, label.implicitWidth + 20)
 
                 background: Item {

@@ -6,16 +6,30 @@ import Tesserine.Tile
 
 // The settings window's content: the General and Updates tabs, 480 points wide and as tall as the
 // tab shown. Its implicit height is the window's content height; a screen too short for it scrolls.
-Item {
+// The controls take the desktop's palette from here: Fusion's own stays light on a dark desktop.
+Control {
     id: root
     objectName: "SettingsRootView"
     required property SettingsRootController controller
-    readonly property int padding: 12
+    readonly property int margin: 12
     implicitWidth: 480
-    implicitHeight: column.implicitHeight + 2 * padding
+    implicitHeight: column.implicitHeight + 2 * margin
+    padding: 0
     focus: true
 
-    SystemPalette { id: palette; colorGroup: SystemPalette.Active }
+    SystemPalette { id: desktop; colorGroup: SystemPalette.Active }
+    SystemPalette { id: desktopInactive; colorGroup: SystemPalette.Inactive }
+    SystemPalette { id: desktopDisabled; colorGroup: SystemPalette.Disabled }
+    Component.onCompleted: {
+        const roles = ["window", "windowText", "base", "alternateBase", "text", "button", "buttonText",
+                       "highlight", "highlightedText", "light", "midlight", "mid", "dark", "shadow",
+                       "placeholderText"]
+        for (const role of roles) {
+            palette.active[role] = Qt.binding(() => desktop[role])
+            palette.inactive[role] = Qt.binding(() => desktopInactive[role])
+            palette.disabled[role] = Qt.binding(() => desktopDisabled[role])
+        }
+    }
 
     component SettingsTabButton: TabButton {
         id: tab
@@ -29,22 +43,21 @@ Item {
                 text: TileStyle.glyph(tab.symbol)
                 font.family: TileStyle.symbolFamily
                 font.pixelSize: 16
-                color: palette.windowText
+                color: desktop.windowText
                 Accessible.ignored: true
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: tab.text
                 font.pixelSize: Theme.labelFontSize
-                color: palette.windowText
+                color: desktop.windowText
             }
         }
     }
 
-    Rectangle { anchors.fill: parent; color: palette.window }
+    background: Rectangle { color: desktop.window }
 
-    Flickable {
-        anchors.fill: parent
+    contentItem: Flickable {
         contentWidth: width
         contentHeight: root.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
@@ -54,9 +67,9 @@ Item {
 
         ColumnLayout {
             id: column
-            x: root.padding
-            y: root.padding
-            width: root.width - 2 * root.padding
+            x: root.margin
+            y: root.margin
+            width: root.width - 2 * root.margin
             spacing: 12
 
             TabBar {

@@ -30,10 +30,13 @@ RowLayout {
     }
     Switch {
         objectName: "switch"
-        // The user's flip changes checked from inside the control, which keeps this binding; a
-        // setting that does not follow announces itself again and the switch goes back.
         checked: row.isOn
-        onToggled: row.toggled(checked)
+        // Bound again after the request, so that a setting that refused the change (isOn did not
+        // move) takes the switch back to what it is.
+        onToggled: {
+            row.toggled(checked)
+            checked = Qt.binding(() => row.isOn)
+        }
         Accessible.name: qsTrId(row.titleKey)
     }
 }
