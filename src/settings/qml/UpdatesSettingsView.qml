@@ -51,6 +51,8 @@ FocusScope {
                         text: view.controller.lastCheckedText
                     }
                 }
+                // A column whose only stretching line is hidden does not stretch itself.
+                Item { Layout.fillWidth: true }
                 Button {
                     id: checkButton
                     objectName: "checkButton"

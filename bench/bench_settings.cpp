@@ -1,0 +1,182 @@
+// The settings window in a process that already shows the board, as in the application: time from
+// presentSettings to the window's first frame, the first time (the controls and their style load)
+// and on later openings of the kept window, and the resident memory the window adds. An empty
+// window's first frame is printed beside them as the floor. Run under an X server (Xvfb).
+#include "app/SceneGraphBackend.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board_window/ApplicationShell.h"
+#include "board_window/BoardViewController.h"
+#include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowController.h"
+#include "platform/Localization.h"
+#include "platform/MainScheduler.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeUserDefaults.h"
+#include "platform/fake/FakeWorkspace.h"
+#include "settings/LoginItem.h"
+#include "settings/SettingsWindow.h"
+#include "settings/SettingsWindowController.h"
+#include "updates/UpdatePreferences.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+void qml_register_types_Tesserine_BoardWindow();
+
+using namespace tesserine;
+
+namespace {
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+void wait(int ms)
+{
+    QEventLoop pause;
+    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
+    pause.exec();
+}
+
+// Milliseconds from show() to window's first swapped frame; negative without a frame in 10 s.
+double timeToFirstFrame(QQuickWindow *window, const std::function<void()> &show)
+{
+    QElapsedTimer clock;
+    QEventLoop loop;
+    double elapsed = -1;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &loop,
+        [&] {
+            elapsed = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    clock.start();
+    show();
+    loop.exec();
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_settings needs an X server: run it under xvfb-run\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    installTranslations(app);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    selectSceneGraphBackend();
+    qml_register_types_Tesserine_BoardWindow();
+
+    QTemporaryDir directory;
+    QtMainScheduler scheduler;
+    FakeUserDefaults defaults;
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    BoardPreferences preferences(defaults);
+    BoardPreferences::installShared(&preferences);
+    UpdatePreferences updatePreferences(defaults);
+    LoginItem loginItem(directory.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/tesserine"));
+    BoardEnvironment environment;
+    environment.scheduler = &scheduler;
+    environment.defaults = &defaults;
+    environment.pasteboard = &pasteboard;
+    environment.workspace = &workspace;
+    environment.preferences = &preferences;
+    environment.boardDirectory = directory.path();
+    BoardModel model(environment);
+    model.setCanSave(false);
+
+    // The board is on screen first, as in the application.
+    QQmlEngine engine;
+    ApplicationShell shell;
+    BoardWindowController board(model, shell, &engine);
+    if (!installBoardView(board, model, engine))
+        return 1;
+    if (timeToFirstFrame(board.window(), [&] { board.showBoard(false), board.window()->show(); }) < 0)
+        return 1;
+
+    // The floor: an empty window of Qt Quick, from show to its first frame.
+    double floorMs = 0;
+    {
+        QQuickWindow empty;
+        empty.resize(480, 500);
+        floorMs = timeToFirstFrame(&empty, [&] { empty.show(); });
+    }
+    wait(1000);
+    const long rssBefore = residentKilobytes();
+
+    SettingsEnvironment settingsEnvironment;
+    settingsEnvironment.defaults = &defaults;
+    settingsEnvironment.scheduler = &scheduler;
+    settingsEnvironment.updatePreferences = &updatePreferences;
+    settingsEnvironment.loginItem = &loginItem;
+    SettingsWindowController settings(engine, settingsEnvironment);
+    // The window is made inside presentSettings: the first frame waits for the window to exist.
+    QElapsedTimer clock;
+    QEventLoop firstLoop;
+    double firstMs = -1;
+    clock.start();
+    settings.presentSettings(0);
+    if (!settings.window())
+        return 1;
+    QObject::connect(
+        settings.window(), &QQuickWindow::frameSwapped, &firstLoop,
+        [&] {
+            firstMs = clock.nsecsElapsed() / 1e6;
+            firstLoop.quit();
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(10000, &firstLoop, &QEventLoop::quit);
+    firstLoop.exec();
+    if (firstMs < 0) {
+        std::fprintf(stderr, "no first frame of the settings window within 10 s\n");
+        return 1;
+    }
+    wait(1500);
+    const long rssAfter = residentKilobytes();
+
+    QList<double> later;
+    for (int i = 0; i < 8; ++i) {
+        settings.window()->close();
+        wait(300);
+        const double ms = timeToFirstFrame(settings.window(), [&] { settings.presentSettings(i % 2); });
+        if (ms < 0)
+            return 1;
+        later.append(ms);
+        wait(400);
+    }
+    std::sort(later.begin(), later.end());
+
+    std::printf("settings window, over the board\n");
+    std::printf("  first opening to first frame:  %8.1f ms (budget 150; an empty window: %.1f ms)\n", firstMs, floorMs);
+    std::printf("  later openings to first frame: %8.1f ms median, %.1f ms max (budget 30; %lld openings)\n",
+                later.at(later.size() / 2), later.last(), qlonglong(later.size()));
+    std::printf("  resident memory added:         %8.1f MB (budget 15; %.1f MB before)\n",
+                (rssAfter - rssBefore) / 1024.0, rssBefore / 1024.0);
+    BoardPreferences::installShared(nullptr);
+    return 0;
+}
