@@ -68,7 +68,7 @@ void TesserineAppDelegate::applicationWillFinishLaunching()
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-// The launch order. Steps that still wait for their owners are in LaunchSteps.h.
+// The launch order.
 void TesserineAppDelegate::applicationDidFinishLaunching()
 {
     // Outside an Applications folder termination is already under way: touch nothing.

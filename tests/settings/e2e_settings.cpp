@@ -1,6 +1,7 @@
 // The installed application under Xvfb + openbox with a private HOME: the toolbar opens the
 // settings window on General over the board, the tile limit archives tiles at once, launch at login
-// writes and removes the autostart entry, and the window follows a light and a dark desktop palette.
+// writes and removes the autostart entry, the menus' Settings item opens General, and the window
+// follows a light and a dark desktop palette.
 // Screenshots land in <build>/tests/screenshots/ for a person to look at.
 #include "support/EndToEnd.h"
 
@@ -279,6 +280,33 @@ private slots:
         QCOMPARE(updates.client.top(), general.client.top());
         QVERIFY(updates.client.height() < general.client.height() - 100);
         screenshot(QStringLiteral("settings_updates_light.png"));
+    }
+
+    // Ctrl+W closes the window; the menus' Settings item (Ctrl+,) opens it again on General, though
+    // Updates was shown last.
+    void theSettingsMenuItemOpensGeneral()
+    {
+        const QString settings = visibleWindow(QStringLiteral("^Settings$"));
+        const int updatesHeight = geometryOf(settings).client.height();
+        keys({QStringLiteral("ctrl+w")});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QStringLiteral("^Settings$")})
+                            .ok();
+            },
+            5000));
+        // A second launch brings the board forward.
+        QCOMPARE(runTool(m_binary, {}, {}, 15000).exitCode, 0);
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_board; }, 5000));
+        keys({QStringLiteral("ctrl+comma")});
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == settings; }, 5000));
+        QTest::qWait(800);
+        QVERIFY(geometryOf(settings).client.height() > updatesHeight + 100);
+        // Back on Updates, so that the next opening starts from there.
+        const WindowGeometry general = geometryOf(settings);
+        click(general.client.topLeft() + QPoint(12 + 456 * 3 / 4, 22));
+        QTest::qWait(600);
     }
 
     void aDarkDesktopGetsADarkWindow()
