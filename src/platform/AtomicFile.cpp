@@ -4,14 +4,19 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tesserine {
 
@@ -49,13 +54,43 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-void syncDirectory(const QByteArray &directory)
+// False when the file system says bytes cannot fit in its free space. File systems that report
+// no size at all (some FUSE ones) are given the benefit of the doubt.
+bool mayFit(int dirFd, qsizetype bytes)
 {
-    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    callFsync(fd);
-    ::close(fd);
+    struct statvfs info {};
+    if (::fstatvfs(dirFd, &info) != 0 || info.f_blocks == 0)
+        return true;
+    const unsigned long long unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    const unsigned long long available = (unsigned long long)info.f_bavail * unit;
+    return (unsigned long long)bytes <= available;
+}
+
+// A new, empty ".<name>.XXXXXX" created exclusively in dirFd; -1 with errno when none could be.
+int createTemporaryAt(int dirFd, QByteArray &temporary, const QByteArray &name)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = '.' + name + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))];
+        const int fd =
+            ::openat(dirFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool isStaleTemporaryName(const char *name)
+{
+    // ".<name>.XXXXXX": the part after the last dot is the six-character suffix.
+    const size_t length = std::strlen(name);
+    if (length < 9 || name[0] != '.')
+        return false;
+    const char *dot = std::strrchr(name, '.');
+    return dot > name + 1 && size_t(name + length - dot) == 7;
 }
 
 // Files this large are read in chunks by several threads at once: reading into a fresh buffer is
@@ -97,6 +132,63 @@ void setFileWriteCallsForTesting(FileWriteCalls calls)
     g_calls = calls;
 }
 
+FileDescriptor::~FileDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int FileDescriptor::release()
+{
+    return std::exchange(m_fd, -1);
+}
+
+FileDescriptor openDirectory(const QString &path)
+{
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return FileDescriptor();
+    }
+    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+FileDescriptor openDirectoryAt(int dirFd, const QByteArray &name)
+{
+    return FileDescriptor(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+FileDescriptor makePrivateDirectoryAt(int dirFd, const QByteArray &name)
+{
+    FileDescriptor folder = openDirectoryAt(dirFd, name);
+    if (folder || errno != ENOENT)
+        return folder;
+    if (::mkdirat(dirFd, name.constData(), 0700) != 0 && errno != EEXIST)
+        return FileDescriptor();
+    folder = openDirectoryAt(dirFd, name);
+    // The umask may have taken bits away, even the owner's own.
+    if (folder && !restrictMode(folder.get(), 0700))
+        return FileDescriptor();
+    return folder;
+}
+
+bool restrictMode(int fd, mode_t mode)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    return (info.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+}
+
 bool makePrivateDirectory(const QString &path)
 {
     if (path.isEmpty())
@@ -121,24 +213,46 @@ bool makePrivateDirectory(const QString &path)
 
 void removeStaleTemporaries(const QString &directory)
 {
-    const QDir dir(directory);
-    const QStringList names =
-        dir.entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        // The part after the last dot is mkostemp's six-character suffix.
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot <= 1 || name.size() - dot != 7)
-            continue;
-        ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+    const FileDescriptor folder = openDirectory(directory);
+    if (folder)
+        removeStaleTemporariesAt(folder.get());
+}
+
+void removeStaleTemporariesAt(int dirFd)
+{
+    const int listing = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR *dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
     }
+    QList<QByteArray> stale;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isStaleTemporaryName(entry->d_name))
+            continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            stale.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : std::as_const(stale))
+        ::unlinkat(dirFd, name.constData(), 0);
 }
 
 AtomicFileWriter::AtomicFileWriter(const QString &path, mode_t mode) : m_mode(mode)
 {
     const QFileInfo info(path);
-    m_directory = QFile::encodeName(info.path());
-    m_target = QFile::encodeName(path);
-    m_temporary = m_directory + '/' + '.' + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    m_directoryPath = QFile::encodeName(info.path());
+    m_target = QFile::encodeName(info.fileName());
+}
+
+AtomicFileWriter::AtomicFileWriter(int dirFd, const QByteArray &name, mode_t mode) : m_target(name), m_mode(mode)
+{
+    m_directory = FileDescriptor(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (!m_directory)
+        m_failed = true;
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -151,9 +265,16 @@ bool AtomicFileWriter::open()
 {
     if (m_fd >= 0 || m_failed)
         return !m_failed;
-    // mkostemp creates the file 0600 and exclusively, so nobody else can hold it open; it gets
-    // its final mode before it has any content.
-    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+    if (!m_directory) {
+        m_directory = FileDescriptor(::open(m_directoryPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_directory) {
+            m_failed = true;
+            return false;
+        }
+    }
+    // Created 0600 and exclusively, so nobody else can hold it open; it gets its final mode
+    // before it has any content.
+    m_fd = createTemporaryAt(m_directory.get(), m_temporary, m_target);
     if (m_fd < 0) {
         m_failed = true;
         return false;
@@ -171,7 +292,7 @@ void AtomicFileWriter::discard()
     const int error = errno;
     if (m_fd >= 0) {
         ::close(m_fd);
-        ::unlink(m_temporary.constData());
+        ::unlinkat(m_directory.get(), m_temporary.constData(), 0);
         m_fd = -1;
     }
     m_failed = true;
@@ -196,30 +317,44 @@ bool AtomicFileWriter::commit()
     bool ok = callFsync(m_fd) == 0;
     ok = (::close(m_fd) == 0) && ok;
     m_fd = -1;
-    ok = ok && ::rename(m_temporary.constData(), m_target.constData()) == 0;
+    // A link standing at the target's name is replaced, not followed.
+    ok = ok && ::renameat(m_directory.get(), m_temporary.constData(), m_directory.get(), m_target.constData()) == 0;
     if (!ok) {
         const int error = errno;
-        ::unlink(m_temporary.constData());
+        ::unlinkat(m_directory.get(), m_temporary.constData(), 0);
         m_failed = true;
         errno = error;
         return false;
     }
     m_committed = true;
     // Makes the rename itself durable.
-    syncDirectory(m_directory);
+    callFsync(m_directory.get());
     return true;
 }
 
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, mode_t mode)
 {
-    AtomicFileWriter writer(path, mode);
+    const QFileInfo info(path);
+    const FileDescriptor folder = openDirectory(info.path());
+    return folder && writeFileAtomicallyAt(folder.get(), QFile::encodeName(info.fileName()), bytes, mode);
+}
+
+bool writeFileAtomicallyAt(int dirFd, const QByteArray &name, QByteArrayView bytes, mode_t mode)
+{
+    // A write that cannot fit would fill the disk to the brim for everyone before it fails.
+    if (!mayFit(dirFd, bytes.size())) {
+        errno = ENOSPC;
+        return false;
+    }
+    AtomicFileWriter writer(dirFd, name, mode);
     return writer.write(bytes) && writer.commit();
 }
 
-std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCapacity)
+namespace {
+
+// Reads the whole of the open file fd, which it closes; none unless it is a regular file.
+std::optional<QByteArray> readOpenFile(int fd, qsizetype extraCapacity, ReadAccess access)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
@@ -228,6 +363,8 @@ std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCa
         ::close(fd);
         return std::nullopt;
     }
+    if (access == ReadAccess::ownerOnly && (info.st_mode & 07777) != 0600)
+        ::fchmod(fd, 0600);
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size) + extraCapacity);
     bytes.resize(qsizetype(info.st_size));
@@ -264,6 +401,22 @@ std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCa
     if (bytes.capacity() < bytes.size() + extraCapacity)
         bytes.reserve(bytes.size() + extraCapacity);
     return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCapacity)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return readOpenFile(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK), extraCapacity,
+                        ReadAccess::keepMode);
+}
+
+std::optional<QByteArray> readRegularFileAt(int dirFd, const QByteArray &name, qsizetype extraCapacity,
+                                            ReadAccess access)
+{
+    return readOpenFile(::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW),
+                        extraCapacity, access);
 }
 
 } // namespace tesserine

@@ -134,6 +134,10 @@ public:
     std::optional<Date> unresolvedSince;
     std::unique_ptr<MainScheduler::Repeating> timer;
 
+    // --- storage state (not persisted) ----------------------------------------------------
+    // Whether the last data-file write failed for lack of space (ENOSPC, EDQUOT).
+    bool lastWriteLackedSpace = false;
+
     // --- derived ---------------------------------------------------------------------------
     QList<Tile> visibleTiles() const;
     QStringList boardAppKeys() const;

@@ -16,7 +16,7 @@ std::optional<QUuid> parseCanonicalId(std::string_view text)
         if (i == 8 || i == 13 || i == 18 || i == 23) {
             if (c != '-')
                 return std::nullopt;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) {
             return std::nullopt;
         }
     }

@@ -17,8 +17,8 @@ namespace tesserine {
 
 // The canonical text form of an id: 36 characters, upper-case hex in 8-4-4-4-12 groups.
 QString canonicalIdString(const QUuid &id);
-// The id written in exactly that form, or none. Ids name data files, so anything else (braces,
-// lower case, separators in other places, path characters) is refused here.
+// The id written in that form, its hex digits in either case, or none. Ids name data files, so
+// anything else (braces, separators in other places, path characters) is refused here.
 std::optional<QUuid> parseCanonicalId(std::string_view text);
 
 // One tile as the board document stores it.
@@ -66,8 +66,8 @@ std::optional<QByteArray> encodeBoardFile(const BoardFile &file);
 bool writeBoardFile(const BoardFile &file, const std::function<bool(QByteArrayView)> &write);
 
 // Strict reading: the document is refused as a whole when it is not valid UTF-8 JSON, a
-// required key is missing or any known key holds a value of the wrong type (an id that is not
-// canonical included). Unknown keys are ignored; null reads as absent for optional keys. The
+// required key is missing or any known key holds a value of the wrong type (an id that is not a
+// UUID in the 8-4-4-4-12 form included). Unknown keys are ignored; null reads as absent for optional keys. The
 // version is not checked here. The bytes are read in place, never past their end; long strings
 // are decoded on worker threads.
 std::optional<BoardFile> decodeBoardFile(QByteArrayView bytes);

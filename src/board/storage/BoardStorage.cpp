@@ -36,6 +36,28 @@ const QString &documentName()
     return name;
 }
 
+constexpr char documentFileName[] = "board.json";
+constexpr char blobsFolderName[] = "blobs";
+// How many numbered names a set-aside tries within one second before giving up.
+constexpr int setAsideAttempts = 100;
+
+QByteArray blobFileName(const QUuid &id, const QString &extension)
+{
+    return canonicalIdString(id).toLatin1() + '.' + extension.toLatin1();
+}
+
+bool lacksSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+long long unixSecondsNow(const BoardModel &model)
+{
+    const Clock *clock = model.environment().clock;
+    const Date now = clock ? clock->now() : SystemClock().now();
+    return static_cast<long long>(std::floor(now.unixSeconds()));
+}
+
 Tile tileFromRecord(TileRecord &&record, TileContent &&content)
 {
     Tile tile;
@@ -55,12 +77,14 @@ Tile tileFromRecord(TileRecord &&record, TileContent &&content)
     return tile;
 }
 
-QList<Tile> tilesFromRecords(QList<TileRecord> &&records, const QString &directory)
+std::optional<TileContent> contentFromRecordAt(const TileRecord &record, int blobsFd);
+
+QList<Tile> tilesFromRecords(QList<TileRecord> &&records, int blobsFd)
 {
     QList<Tile> tiles;
     tiles.reserve(records.size());
     for (TileRecord &record : records) {
-        std::optional<TileContent> content = contentFromRecord(record, directory);
+        std::optional<TileContent> content = contentFromRecordAt(record, blobsFd);
         if (content)
             tiles.append(tileFromRecord(std::move(record), std::move(*content)));
         else
@@ -70,18 +94,83 @@ QList<Tile> tilesFromRecords(QList<TileRecord> &&records, const QString &directo
     return tiles;
 }
 
-// Renames from to to unless to exists.
-bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+// Renames from to to inside folder unless to exists (errno EEXIST then). A link is renamed
+// itself, never what it points to.
+bool renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without RENAME_NOREPLACE: link fails when the name is taken.
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0)
         return false;
-    ::unlink(from.constData());
+    ::unlinkat(folder, from.constData(), 0);
     return true;
+}
+
+// Moves name aside in folder as <stem>-<seconds><suffix>, or <stem>-<seconds>-<n><suffix> when
+// that is taken, after making a file 0600 and a folder 0700 (a link keeps its target untouched).
+// The name chosen, or none with errno saying why.
+std::optional<QByteArray> setAside(int folder, const QByteArray &name, const QByteArray &stem, const QByteArray &suffix,
+                                   long long seconds)
+{
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+        const bool isFolder = S_ISDIR(info.st_mode);
+        const FileDescriptor fd(
+            ::openat(folder, name.constData(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
+        if (fd)
+            restrictMode(fd.get(), isFolder ? 0700 : 0600);
+    }
+    const QByteArray base = stem + '-' + QByteArray::number(seconds);
+    for (int n = 1; n <= setAsideAttempts; ++n) {
+        const QByteArray target = (n == 1 ? base : base + '-' + QByteArray::number(n)) + suffix;
+        if (renameWithoutReplacing(folder, name, target))
+            return target;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+// The blobs folder of an open data folder, never through a link; invalid when it is missing or
+// not a plain folder.
+FileDescriptor openBlobsFolder(int dataFolder)
+{
+    return openDirectoryAt(dataFolder, blobsFolderName);
+}
+
+// At load: blobs/ made private, or set aside and made anew when it is a link or not a folder (new
+// data files would otherwise land wherever it points). Invalid when there is none.
+FileDescriptor checkBlobsFolder(const BoardModel &model, int dataFolder)
+{
+    struct stat info {};
+    if (::fstatat(dataFolder, blobsFolderName, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileDescriptor();
+    if (S_ISDIR(info.st_mode)) {
+        FileDescriptor blobs = openBlobsFolder(dataFolder);
+        if (blobs) {
+            if (!restrictMode(blobs.get(), 0700))
+                qCWarning(lcStorage) << "cannot make the data-file folder private:" << std::strerror(errno);
+            removeStaleTemporariesAt(blobs.get());
+        }
+        return blobs;
+    }
+    const char *what = S_ISLNK(info.st_mode) ? "a link" : "not a folder";
+    if (const auto moved =
+            setAside(dataFolder, blobsFolderName, "blobs.corrupt", QByteArray(), unixSecondsNow(model))) {
+        qCWarning(lcStorage) << "the data-file folder is" << what << "; set it aside as" << *moved;
+        return makePrivateDirectoryAt(dataFolder, blobsFolderName);
+    }
+    const int error = errno;
+    qCWarning(lcStorage) << "the data-file folder is" << what << "and cannot be set aside:" << std::strerror(error)
+                         << "; no data files are read";
+    return FileDescriptor();
 }
 
 // What makes two contents the same copy, computed once per tile: the load clean-up then
@@ -216,7 +305,9 @@ TileRecord makeRecord(const Tile &tile)
     return record;
 }
 
-std::optional<TileContent> contentFromRecord(const TileRecord &record, const QString &directory)
+namespace {
+
+std::optional<TileContent> contentFromRecordAt(const TileRecord &record, int blobsFd)
 {
     if (record.kind == QLatin1String("plain")) {
         if (!record.text)
@@ -224,18 +315,20 @@ std::optional<TileContent> contentFromRecord(const TileRecord &record, const QSt
         return TileContent::plain(*record.text);
     }
     if (record.kind == QLatin1String("rtf") || record.kind == QLatin1String("rtfd")) {
-        if (directory.isEmpty())
+        if (blobsFd < 0)
             return std::nullopt;
-        std::optional<QByteArray> data = readRegularFile(blobPath(directory, record.id, record.kind));
+        std::optional<QByteArray> data =
+            readRegularFileAt(blobsFd, blobFileName(record.id, record.kind), 0, ReadAccess::ownerOnly);
         if (!data)
             return std::nullopt;
         const RichFormat format = record.kind == QLatin1String("rtfd") ? RichFormat::Rtfd : RichFormat::Rtf;
         return TileContent::rich(std::move(*data), record.text.value_or(QString()), format);
     }
     if (record.kind == QLatin1String("image")) {
-        if (directory.isEmpty())
+        if (blobsFd < 0)
             return std::nullopt;
-        std::optional<QByteArray> data = readRegularFile(blobPath(directory, record.id, QStringLiteral("png")));
+        std::optional<QByteArray> data =
+            readRegularFileAt(blobsFd, blobFileName(record.id, QStringLiteral("png")), 0, ReadAccess::ownerOnly);
         if (!data)
             return std::nullopt;
         return TileContent::image(std::move(*data));
@@ -246,6 +339,15 @@ std::optional<TileContent> contentFromRecord(const TileRecord &record, const QSt
         return TileContent::files(*record.filePaths, record.fileBookmarks.value_or(QList<QByteArray>()));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TileContent> contentFromRecord(const TileRecord &record, const QString &directory)
+{
+    const FileDescriptor folder = directory.isEmpty() ? FileDescriptor() : openDirectory(directory);
+    const FileDescriptor blobs = folder ? openBlobsFolder(folder.get()) : FileDescriptor();
+    return contentFromRecordAt(record, blobs.get());
 }
 
 std::optional<TileContent> contentFromRecord(const BoardModel &model, const TileRecord &record)
@@ -275,14 +377,15 @@ bool saveBoard(BoardModel &model)
     file.archiveCenterY = model.archiveCenterY();
     file.archiveZRank = model.archiveZRank();
 
-    if (!makePrivateDirectory(directory)) {
+    const FileDescriptor folder = makePrivateDirectory(directory) ? openDirectory(directory) : FileDescriptor();
+    if (!folder) {
         qCWarning(lcStorage) << "cannot create the board folder" << directory << "; the board stays in memory only";
         return false;
     }
     // Written as it is encoded: the document of a board with texts of megabytes is never built
     // in one fresh buffer.
     const QString path = boardDocumentPath(directory);
-    AtomicFileWriter writer(path);
+    AtomicFileWriter writer(folder.get(), documentFileName);
     if (!writeBoardFile(file, [&](QByteArrayView bytes) { return writer.write(bytes); }) || !writer.commit()) {
         qCWarning(lcStorage) << "cannot save the board document" << path << "; the board stays in memory only";
         return false;
@@ -296,28 +399,40 @@ bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, cons
     // Only the known extensions, so that nothing but a canonical id and one of them forms a path.
     if (directory.isEmpty() || !blobExtensions().contains(extension))
         return false;
-    if (!makePrivateDirectory(directory + QStringLiteral("/blobs"))) {
-        qCWarning(lcStorage) << "cannot create the data-file folder in" << directory;
+    const FileDescriptor folder = makePrivateDirectory(directory) ? openDirectory(directory) : FileDescriptor();
+    // Never through a link: a blobs/ planted as one would take the file elsewhere.
+    const FileDescriptor blobs = folder ? makePrivateDirectoryAt(folder.get(), blobsFolderName) : FileDescriptor();
+    if (!blobs) {
+        const int error = errno;
+        model.lastWriteLackedSpace = lacksSpace(error);
+        qCWarning(lcStorage) << "cannot create the data-file folder in" << directory << ":" << std::strerror(error);
         return false;
     }
     const QString path = blobPath(directory, id, extension);
-    if (!writeFileAtomically(path, bytes)) {
-        qCWarning(lcStorage) << "cannot write the data file" << path << "of" << bytes.size() << "bytes";
+    if (!writeFileAtomicallyAt(blobs.get(), blobFileName(id, extension), bytes)) {
+        const int error = errno;
+        model.lastWriteLackedSpace = lacksSpace(error);
+        qCWarning(lcStorage) << "cannot write the data file" << path << "of" << bytes.size()
+                             << "bytes:" << std::strerror(error);
         return false;
     }
+    model.lastWriteLackedSpace = false;
     return true;
 }
 
 void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept)
 {
     const QString directory = boardDirectory(model);
-    if (directory.isEmpty())
+    const FileDescriptor folder = directory.isEmpty() ? FileDescriptor() : openDirectory(directory);
+    // A blobs/ that is missing, or a link, holds nothing of ours.
+    const FileDescriptor blobs = folder ? openBlobsFolder(folder.get()) : FileDescriptor();
+    if (!blobs)
         return;
     for (const QString &extension : blobExtensions()) {
         if (kept && *kept == extension)
             continue;
         const QString path = blobPath(directory, id, extension);
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        if (::unlinkat(blobs.get(), blobFileName(id, extension).constData(), 0) != 0 && errno != ENOENT) {
             const int error = errno;
             qCWarning(lcStorage) << "cannot remove the data file" << path << ":" << std::strerror(error);
         }
@@ -386,21 +501,42 @@ bool removeDuplicateTiles(BoardModel &model)
     return true;
 }
 
+namespace {
+
+// Sets the document in folder aside. Saving stays allowed only once the damaged document is out
+// of the way: otherwise the next save would replace it.
+void setAsideDamagedBoardAt(BoardModel &model, int folder, const QString &documentPath)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(documentPath).fileName());
+    if (const auto moved = setAside(folder, name, "board.corrupt", ".json", unixSecondsNow(model))) {
+        qCWarning(lcStorage) << "set aside the unreadable board document as"
+                             << QFileInfo(documentPath).dir().filePath(QFile::decodeName(*moved));
+        model.setCanSave(true);
+        return;
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+        model.setCanSave(true); // gone meanwhile: nothing left to protect
+        return;
+    }
+    qCWarning(lcStorage) << "cannot set aside the unreadable board document" << documentPath << ":"
+                         << std::strerror(error) << "; changes stay in memory so that it is not replaced";
+    model.setCanSave(false);
+}
+
+} // namespace
+
 void setAsideDamagedBoard(BoardModel &model, const QString &documentPath)
 {
-    const Clock *clock = model.environment().clock;
-    const Date now = clock ? clock->now() : SystemClock().now();
-    const auto seconds = static_cast<long long>(std::floor(now.unixSeconds()));
-    const QString folder = QFileInfo(documentPath).path();
-    const QString target = folder + QStringLiteral("/board.corrupt-%1.json").arg(seconds);
-    if (renameWithoutReplacing(QFile::encodeName(documentPath), QFile::encodeName(target))) {
-        qCWarning(lcStorage) << "set aside the unreadable board document as" << target;
-    } else {
+    const FileDescriptor folder = openDirectory(QFileInfo(documentPath).path());
+    if (!folder) {
         const int error = errno;
         qCWarning(lcStorage) << "cannot set aside the unreadable board document" << documentPath << ":"
-                             << std::strerror(error) << "; the next save replaces it";
+                             << std::strerror(error) << "; changes stay in memory so that it is not replaced";
+        model.setCanSave(false);
+        return;
     }
-    model.setCanSave(true);
+    setAsideDamagedBoardAt(model, folder.get(), documentPath);
 }
 
 BoardLoadSteps defaultBoardLoadSteps()
@@ -419,20 +555,35 @@ void loadBoard(BoardModel &model)
     const QString directory = boardDirectory(model);
     if (directory.isEmpty())
         return;
+    const FileDescriptor folder = openDirectory(directory);
+    if (!folder) {
+        if (errno != ENOENT)
+            qCWarning(lcStorage) << "cannot open the board folder" << directory << ":" << std::strerror(errno);
+        return;
+    }
+    // Clipboard history is private, whatever a restore or another program left the folder as.
+    if (!restrictMode(folder.get(), 0700))
+        qCWarning(lcStorage) << "cannot make the board folder" << directory << "private:" << std::strerror(errno);
     // The board is loaded once, before anything can save: temporaries left by a writer that was
     // killed mid-save are garbage now.
-    removeStaleTemporaries(directory);
-    removeStaleTemporaries(directory + QStringLiteral("/blobs"));
+    removeStaleTemporariesAt(folder.get());
+    const FileDescriptor blobs = checkBlobsFolder(model, folder.get());
 
     const QString path = boardDocumentPath(directory);
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
+    if (::fstatat(folder.get(), documentFileName, &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         return;
+    if (S_ISLNK(info.st_mode)) {
+        // Set aside as the link it is; what it points to is never read or touched.
+        qCWarning(lcStorage) << "the board document" << path << "is a link";
+        setAsideDamagedBoardAt(model, folder.get(), path);
+        return;
+    }
 
-    const std::optional<QByteArray> bytes = readRegularFile(path);
+    const std::optional<QByteArray> bytes = readRegularFileAt(folder.get(), documentFileName, 0, ReadAccess::ownerOnly);
     if (!bytes) {
         qCWarning(lcStorage) << "cannot read the board document" << path;
-        setAsideDamagedBoard(model, path);
+        setAsideDamagedBoardAt(model, folder.get(), path);
         return;
     }
     std::optional<BoardFile> file = decodeBoardFile(*bytes);
@@ -441,7 +592,7 @@ void loadBoard(BoardModel &model)
             qCWarning(lcStorage) << "the board document" << path << "has the unknown version" << file->version;
         else
             qCWarning(lcStorage) << "the board document" << path << "cannot be decoded";
-        setAsideDamagedBoard(model, path);
+        setAsideDamagedBoardAt(model, folder.get(), path);
         return;
     }
 
@@ -450,8 +601,9 @@ void loadBoard(BoardModel &model)
     model.setArchiveCenter(file->archiveCenterX, file->archiveCenterY);
     model.setArchiveZRank(file->archiveZRank.value_or(0));
 
-    model.setTiles(tilesFromRecords(std::move(file->tiles), directory));
-    QList<Tile> archive = tilesFromRecords(file->archive ? std::move(*file->archive) : QList<TileRecord>(), directory);
+    model.setTiles(tilesFromRecords(std::move(file->tiles), blobs.get()));
+    QList<Tile> archive =
+        tilesFromRecords(file->archive ? std::move(*file->archive) : QList<TileRecord>(), blobs.get());
     sortArchive(archive);
     model.setArchive(std::move(archive));
 

@@ -37,7 +37,9 @@ QString blobPath(const QString &directory, const QUuid &id, const QString &exten
 // written.
 bool saveBoard(BoardModel &model);
 
-// Writes blobs/<ID>.<extension> durably; false if the folder or the file could not be written.
+// Writes blobs/<ID>.<extension> durably; false if the folder or the file could not be written,
+// and then the model's lastWriteLackedSpace says whether space ran out. Everything below the
+// board folder is reached from it without following links.
 bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension);
 
 // Removes the tile's data files, except the one with the kept extension. Errors are ignored.
@@ -50,7 +52,9 @@ std::optional<TileContent> contentFromRecord(const TileRecord &record, const QSt
 std::optional<TileContent> contentFromRecord(const BoardModel &model, const TileRecord &record);
 
 // Reads the board document into the empty model at launch. A document that cannot be read or
-// decoded, or has another version than 1, is set aside and the board stays empty.
+// decoded, has another version than 1 or is a link is set aside and the board stays empty; a
+// blobs/ that is a link or not a folder is set aside and made anew, and a data file that is a
+// link counts as missing. The folder and blobs/ are made 0700, the files read 0600.
 void loadBoard(BoardModel &model);
 
 // Drops every tile whose content is the same as a tile before it (board tiles first, then the
@@ -60,8 +64,10 @@ bool removeDuplicateTiles(BoardModel &model);
 // Stable sort by createdAt, newest first.
 void sortArchive(QList<Tile> &archive);
 
-// Moves the document to board.corrupt-<unix seconds>.json beside it (never over an existing
-// file) and allows saving again.
+// Moves the document (made 0600 first; a link is moved itself) to
+// board.corrupt-<unix seconds>.json beside it, or board.corrupt-<seconds>-<n>.json when that name
+// is taken, and allows saving again. When it cannot be moved, saving stays off for this run, so
+// the damaged document is never replaced.
 void setAsideDamagedBoard(BoardModel &model, const QString &documentPath);
 
 // The steps of loading that belong to the colour-slot, tile-limit and geometry code, run in this

@@ -234,7 +234,6 @@ private slots:
         const QList<QPair<QString, QString>> recordWrong = {
             {"id", "42"},
             {"id", "null"},
-            {"id", "\"6f1c2b9e-3d4a-4b5c-8d6e-7f8091a2b3c4\""},
             {"id", "\"{6F1C2B9E-3D4A-4B5C-8D6E-7F8091A2B3C4}\""},
             {"id", "\"6F1C2B9E3D4A4B5C8D6E7F8091A2B3C4\""},
             {"id", "\"../../../../../../../../../etc/pass\""},
@@ -308,6 +307,13 @@ private slots:
             << documentWithRecord(with(baseRecord(), "text", "\"first\",\"text\":\"hi\"")) << "textHi";
         QTest::newRow("tiny number reads as zero")
             << documentWithRecord(with(baseRecord(), "centerX", "-1e-400")) << "centerXMinusZero";
+        // Other writers use lower case; the id is the same.
+        QTest::newRow("lower-case id") << documentWithRecord(
+                                              with(baseRecord(), "id", "\"6f1c2b9e-3d4a-4b5c-8d6e-7f8091a2b3c4\""))
+                                       << "sameId";
+        QTest::newRow("mixed-case id") << documentWithRecord(
+                                              with(baseRecord(), "id", "\"6f1C2b9E-3D4a-4B5c-8d6E-7F8091a2B3c4\""))
+                                       << "sameId";
     }
 
     void lenientReadings()
@@ -332,6 +338,10 @@ private slots:
             QCOMPARE(file->tiles.at(0).text, QStringLiteral("hi"));
         else if (check == "centerXMinusZero")
             QVERIFY(file->tiles.at(0).centerX == 0 && std::signbit(file->tiles.at(0).centerX));
+        else if (check == "sameId")
+            QCOMPARE(canonicalIdString(file->tiles.at(0).id), recordId);
+        else
+            QFAIL(qPrintable("unknown check " + check));
     }
 
     void writerLeavesOutAbsentKeysAndAlwaysWritesItsOwn()
@@ -576,7 +586,8 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("canonical") << QByteArray("6F1C2B9E-3D4A-4B5C-8D6E-7F8091A2B3C4") << true;
         QTest::newRow("nil") << QByteArray("00000000-0000-0000-0000-000000000000") << true;
-        QTest::newRow("lower case") << QByteArray("6f1c2b9e-3d4a-4b5c-8d6e-7f8091a2b3c4") << false;
+        QTest::newRow("lower case") << QByteArray("6f1c2b9e-3d4a-4b5c-8d6e-7f8091a2b3c4") << true;
+        QTest::newRow("not hex") << QByteArray("6G1C2B9E-3D4A-4B5C-8D6E-7F8091A2B3C4") << false;
         QTest::newRow("braces") << QByteArray("{6F1C2B9E-3D4A-4B5C-8D6E-7F8091A2B3C4}") << false;
         QTest::newRow("hyphen misplaced") << QByteArray("6F1C2B9E3-D4A-4B5C-8D6E-7F8091A2B3C4") << false;
         QTest::newRow("dot dot") << QByteArray("..111111-2222-3333-4444-555555555555") << false;
@@ -591,8 +602,9 @@ private slots:
         QFETCH(bool, accepted);
         const auto id = parseCanonicalId(std::string_view(text.constData(), size_t(text.size())));
         QCOMPARE(id.has_value(), accepted);
+        // Written back in upper case, whatever case it was read in.
         if (accepted)
-            QCOMPARE(canonicalIdString(*id).toLatin1(), text);
+            QCOMPARE(canonicalIdString(*id).toLatin1(), text.toUpper());
     }
 };
 

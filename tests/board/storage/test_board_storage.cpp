@@ -1,8 +1,12 @@
+#include "board/capture/CopyBack.h"
 #include "board/model/BoardModel.h"
 #include "board/storage/BoardStorage.h"
 #include "platform/AtomicFile.h"
+#include "platform/Pasteboard.h"
 #include "support/FakeBoard.h"
+#include "support/Images.h"
 #include "support/LogCapture.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -16,12 +20,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <sys/mount.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tesserine;
+using tesserine::test::SmallFileSystem;
 
 namespace {
 
@@ -75,10 +80,46 @@ QStringList entries(const QString &directory)
     return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QString corruptName(double secondsSince2001 = startSeconds)
+QString corruptName(double secondsSince2001 = startSeconds, int counter = 1)
 {
-    return QStringLiteral("board.corrupt-%1.json").arg(qint64(secondsSince2001 + Date::referenceUnixSeconds));
+    const qint64 seconds = qint64(secondsSince2001 + Date::referenceUnixSeconds);
+    return counter == 1 ? QStringLiteral("board.corrupt-%1.json").arg(seconds)
+                        : QStringLiteral("board.corrupt-%1-%2.json").arg(seconds).arg(counter);
 }
+
+// Every open, read, write, change of mode and new or removed entry in a folder, and in the files
+// right inside it, from construction on.
+class AccessWatch {
+public:
+    explicit AccessWatch(const QString &folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_ALL_EVENTS) < 0)
+            qFatal("cannot watch %s", qPrintable(folder));
+    }
+    ~AccessWatch() { ::close(m_fd); }
+    AccessWatch(const AccessWatch &) = delete;
+    AccessWatch &operator=(const AccessWatch &) = delete;
+
+    // "<mask in hex> <name>" for each event so far.
+    QStringList events()
+    {
+        QStringList seen;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return seen;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                seen << QStringLiteral("%1 %2").arg(event->mask, 0, 16).arg(event->len ? event->name : "");
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+};
 
 // One plain board tile, valid in every respect, for documents written by hand.
 QByteArray plainDocument(const QString &text = QStringLiteral("kept"))
@@ -88,33 +129,6 @@ QByteArray plainDocument(const QString &text = QStringLiteral("kept"))
         .arg(canonicalIdString(QUuid::createUuid()), text)
         .toUtf8();
 }
-
-// A tmpfs of the given size; empty when this process may not mount.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const char *size)
-    {
-        const QByteArray options = QByteArray("size=") + size + ",mode=0700";
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0)
-            m_mounted = true;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-    bool makeReadOnly()
-    {
-        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                       nullptr) == 0;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 int g_writeCalls = 0;
 int g_failWriteAt = -1;
@@ -360,16 +374,227 @@ private slots:
     {
         writeFile(m_dir + "/board.json", "damaged twice");
         writeFile(m_dir + "/" + corruptName(), "damaged once");
+        writeFile(m_dir + "/" + corruptName(startSeconds, 2), "damaged before");
         Board board(m_dir);
         board.model->setCanSave(false);
         loadBoard(*board.model);
         QVERIFY(board.model->canSave());
         QCOMPARE(readAll(m_dir + "/" + corruptName()), QByteArray("damaged once"));
-        QCOMPARE(readAll(m_dir + "/board.json"), QByteArray("damaged twice"));
-        // The next change writes over the one that stayed.
+        QCOMPARE(readAll(m_dir + "/" + corruptName(startSeconds, 2)), QByteArray("damaged before"));
+        QCOMPARE(readAll(m_dir + "/" + corruptName(startSeconds, 3)), QByteArray("damaged twice"));
+        // The next change writes a fresh document beside the three kept.
         board.model->setTiles({makeTile(TileContent::plain("fresh"), 1)});
         QVERIFY(saveBoard(*board.model));
         QVERIFY(readAll(m_dir + "/board.json").contains("fresh"));
+        QCOMPARE(entries(m_dir).size(), 4);
+    }
+
+    // A folder that is read-only at start and writable later: the document that could not be
+    // moved is still there to recover, changes stay in memory.
+    void aDocumentThatCannotBeSetAsideIsNeverReplaced()
+    {
+        SmallFileSystem fs("64k");
+        if (!fs.mounted())
+            QSKIP("cannot mount a small tmpfs here to make the folder read-only");
+        const QString dir = fs.path() + "/Tesserine";
+        writeFile(dir + "/board.json", "damaged");
+        QVERIFY(fs.makeReadOnly());
+        Board board(dir);
+        loadBoard(*board.model);
+        QVERIFY(board.model->tiles().isEmpty());
+        QVERIFY(!board.model->canSave());
+
+        QVERIFY(fs.makeWritable());
+        board.model->setTiles({makeTile(TileContent::plain("fresh"), 1)});
+        QVERIFY(!saveBoard(*board.model));
+        QCOMPARE(readAll(dir + "/board.json"), QByteArray("damaged"));
+        QCOMPARE(entries(dir), QStringList{"board.json"});
+    }
+
+    // Links planted in the board folder lead no read and no write outside it.
+    void linksInTheBoardFolderAreNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("data file to /etc/passwd") << "passwd";
+        QTest::newRow("data file to a picture outside") << "picture";
+        QTest::newRow("board.json to a document outside") << "document";
+        QTest::newRow("blobs to a folder outside") << "blobs";
+    }
+
+    void linksInTheBoardFolderAreNeverFollowed()
+    {
+        QFETCH(QString, link);
+        const QString outside = m_root.path() + "/outside-" + QString::number(QRandomGenerator::global()->generate());
+        const QUuid imageId = QUuid::createUuid();
+        const QString imageFile = canonicalIdString(imageId) + ".png";
+        const QByteArray picture = test::filledPng(QSize(8, 8), Qt::red);
+        // A plain tile and an image tile.
+        const auto document = [&](const QString &text) {
+            const QJsonObject plain{{"id", canonicalIdString(QUuid::createUuid())},
+                                    {"createdAt", 2},
+                                    {"centerX", 0.5},
+                                    {"centerY", 0.5},
+                                    {"zRank", 2},
+                                    {"kind", "plain"},
+                                    {"text", text}};
+            const QJsonObject image{{"id", canonicalIdString(imageId)},
+                                    {"createdAt", 1},
+                                    {"centerX", 0.5},
+                                    {"centerY", 0.5},
+                                    {"zRank", 1},
+                                    {"kind", "image"}};
+            const QJsonObject board{{"version", 1}, {"colorOrder", QJsonArray()}, {"tiles", QJsonArray{plain, image}}};
+            return QJsonDocument(board).toJson(QJsonDocument::Compact);
+        };
+        writeFile(outside + "/picture.png", picture);
+        writeFile(outside + "/board.json", document("outside"));
+        writeFile(outside + "/" + imageFile, picture);
+        QVERIFY(QDir().mkpath(m_dir));
+        if (link == "document")
+            QVERIFY(QFile::link(outside + "/board.json", m_dir + "/board.json"));
+        else
+            writeFile(m_dir + "/board.json", document("inside"));
+        if (link == "blobs") {
+            QVERIFY(QFile::link(outside, m_dir + "/blobs"));
+        } else {
+            QVERIFY(QDir().mkpath(m_dir + "/blobs"));
+            const QString blob = m_dir + "/blobs/" + imageFile;
+            if (link == "passwd")
+                QVERIFY(QFile::link("/etc/passwd", blob));
+            else if (link == "picture")
+                QVERIFY(QFile::link(outside + "/picture.png", blob));
+            else
+                writeFile(blob, picture);
+        }
+        const QByteArray passwd = readAll("/etc/passwd");
+        const QByteArray outsideDocument = readAll(outside + "/board.json");
+        const QStringList outsideEntries = entries(outside);
+
+        AccessWatch watch(outside);
+        Board board(m_dir);
+        BoardModel &model = *board.model;
+        loadBoard(model);
+        QStringList texts;
+        for (const Tile &tile : model.tiles()) {
+            texts << (tile.content.isPlain() ? tile.content.asPlain()->text : QStringLiteral("<other>"));
+            copyTileToPasteboard(model, tile.id);
+        }
+        // What the link stood for never reaches the board or the clipboard.
+        QCOMPARE(texts, link == "document" ? QStringList() : QStringList{"inside"});
+        QVERIFY(!board.pasteboard.dataForType(PasteboardType::png));
+
+        // What was set aside.
+        const QString aside =
+            m_dir + "/" +
+            (link == "blobs" ? QStringLiteral("blobs.corrupt-%1").arg(qint64(startSeconds + Date::referenceUnixSeconds))
+                             : corruptName());
+        if (link == "document" || link == "blobs") {
+            QVERIFY(QFileInfo(aside).isSymLink());
+            QCOMPARE(QFileInfo(aside).symLinkTarget(),
+                     QFileInfo(outside + (link == "blobs" ? "" : "/board.json")).absoluteFilePath());
+        } else {
+            QVERIFY(QFileInfo(m_dir + "/blobs/" + imageFile).isSymLink()); // dropped, not removed
+        }
+        QVERIFY(QFileInfo(m_dir + "/blobs").isDir() || link == "document");
+        QVERIFY(!QFileInfo(m_dir + "/blobs").isSymLink());
+
+        // New data files and documents land inside; removing a tile's files removes a link only.
+        const QUuid fresh = QUuid::createUuid();
+        QVERIFY(writeBlob(model, picture, fresh, "png"));
+        QVERIFY(!QFileInfo(blobPath(m_dir, fresh, "png")).isSymLink());
+        QCOMPARE(readAll(blobPath(m_dir, fresh, "png")), picture);
+        QCOMPARE(permissions(m_dir + "/blobs"), 0700);
+        deleteBlobs(model, imageId);
+        model.setTiles({makeTile(TileContent::plain("fresh"), 1)});
+        QVERIFY(saveBoard(model));
+        QVERIFY(!QFileInfo(m_dir + "/board.json").isSymLink());
+
+        // Nothing outside was opened, read, written, moved or changed.
+        QCOMPARE(watch.events(), QStringList());
+        QCOMPARE(entries(outside), outsideEntries);
+        QCOMPARE(readAll(outside + "/board.json"), outsideDocument);
+        QCOMPARE(readAll(outside + "/" + imageFile), picture);
+        QCOMPARE(readAll("/etc/passwd"), passwd);
+    }
+
+    // Whatever modes a restore or another program left, the folders are 0700 and the files
+    // 0600 once Tesserine has started, the set-aside document included.
+    void loadingMakesTheFolderAndItsFilesPrivate_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("open to everyone") << 0777 << 0666;
+        QTest::newRow("readable by everyone") << 0755 << 0644;
+    }
+
+    void loadingMakesTheFolderAndItsFilesPrivate()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        Board board(m_dir);
+        const Tile image = makeTile(TileContent::image("png bytes"), 1);
+        QVERIFY(writeBlob(*board.model, "png bytes", image.id, "png"));
+        board.model->setTiles({image});
+        QVERIFY(saveBoard(*board.model));
+        const QString blob = blobPath(m_dir, image.id, "png");
+        const auto loosen = [&] {
+            QCOMPARE(::chmod(QFile::encodeName(m_dir).constData(), mode_t(folderMode)), 0);
+            QCOMPARE(::chmod(QFile::encodeName(m_dir + "/blobs").constData(), mode_t(folderMode)), 0);
+            QCOMPARE(::chmod(QFile::encodeName(m_dir + "/board.json").constData(), mode_t(fileMode)), 0);
+            QCOMPARE(::chmod(QFile::encodeName(blob).constData(), mode_t(fileMode)), 0);
+        };
+        loosen();
+
+        Board loaded(m_dir);
+        loadBoard(*loaded.model);
+        QCOMPARE(loaded.model->tiles(), board.model->tiles());
+        QCOMPARE(permissions(m_dir), 0700);
+        QCOMPARE(permissions(m_dir + "/blobs"), 0700);
+        QCOMPARE(permissions(m_dir + "/board.json"), 0600);
+        QCOMPARE(permissions(blob), 0600);
+
+        writeFile(m_dir + "/board.json", "{");
+        loosen();
+        Board damaged(m_dir);
+        loadBoard(*damaged.model);
+        QCOMPARE(permissions(m_dir + "/" + corruptName()), 0600);
+        QCOMPARE(permissions(m_dir), 0700);
+    }
+
+    // Other writers use lower-case ids; the board keeps its tiles and writes them upper case.
+    void lowerCaseIdsAreReadAndWrittenUpperCase()
+    {
+        const QUuid plainId = QUuid::createUuid();
+        const QUuid imageId = QUuid::createUuid();
+        writeFile(blobPath(m_dir, imageId, "png"), "png bytes");
+        const QJsonObject plain{{"id", canonicalIdString(plainId).toLower()},
+                                {"createdAt", 2},
+                                {"centerX", 0.5},
+                                {"centerY", 0.5},
+                                {"zRank", 2},
+                                {"kind", "plain"},
+                                {"text", "lower"}};
+        const QJsonObject image{{"id", canonicalIdString(imageId).toLower()},
+                                {"createdAt", 1},
+                                {"centerX", 0.5},
+                                {"centerY", 0.5},
+                                {"zRank", 1},
+                                {"kind", "image"}};
+        const QJsonObject document{{"version", 1}, {"colorOrder", QJsonArray()}, {"tiles", QJsonArray{plain, image}}};
+        writeFile(m_dir + "/board.json", QJsonDocument(document).toJson(QJsonDocument::Compact));
+
+        Board board(m_dir);
+        loadBoard(*board.model);
+        QCOMPARE(board.model->tiles().size(), 2);
+        QCOMPARE(board.model->tiles()[0].id, plainId);
+        QCOMPARE(board.model->tiles()[1].content, TileContent::image("png bytes"));
+        QCOMPARE(entries(m_dir), (QStringList{"blobs", "board.json"}));
+
+        QVERIFY(saveBoard(*board.model));
+        const QByteArray saved = readAll(m_dir + "/board.json");
+        QVERIFY(saved.contains(canonicalIdString(plainId).toLatin1()));
+        QVERIFY(saved.contains(canonicalIdString(imageId).toLatin1()));
+        QVERIFY(!saved.contains(canonicalIdString(plainId).toLower().toLatin1()));
     }
 
     void recordsWhoseContentIsGoneAreDropped_data()
