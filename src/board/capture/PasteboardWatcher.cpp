@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tesserine {
 
 namespace {
@@ -37,6 +39,25 @@ Date now(const BoardModel &model)
 {
     const Clock *clock = model.environment().clock;
     return clock ? clock->now() : SystemClock().now();
+}
+
+void clearRetry(BoardModel &model)
+{
+    model.retryNotBefore.reset();
+    model.retryDelay = 0;
+}
+
+// True while the pending copy waits for its next try after finding no room on the disk.
+bool waitsForRetry(BoardModel &model, qint64 count)
+{
+    if (!model.retryNotBefore)
+        return false;
+    if (model.unresolvedChangeCount != count) {
+        clearRetry(model); // another copy: it gets its own first try
+        return false;
+    }
+    // Timer ticks may come a little early.
+    return now(model) - *model.retryNotBefore < -0.05;
 }
 
 void markUnresolved(BoardModel &model, qint64 count)
@@ -119,6 +140,9 @@ void pollPasteboard(BoardModel &model)
         return;
     }
 
+    if (waitsForRetry(model, count))
+        return;
+
     const std::optional<RunningApplication> source = resolveSourceApplication(model, front);
     if (isRejectedCopy(model, *pasteboard, source)) {
         model.lastChangeCount = count;
@@ -148,12 +172,23 @@ void pollPasteboard(BoardModel &model)
 void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
                    qint64 changeCount)
 {
+    model.lastWriteLackedSpace = false;
     if (addTile(model, content, source, std::nullopt)) {
         model.lastChangeCount = changeCount;
-    } else {
-        qCDebug(lcCapture) << "copy not added yet: its tile could not be stored";
-        markUnresolved(model, changeCount);
+        clearRetry(model);
+        return;
     }
+    markUnresolved(model, changeCount);
+    if (!model.lastWriteLackedSpace) {
+        qCDebug(lcCapture) << "copy not added yet: its tile could not be stored";
+        clearRetry(model);
+        return;
+    }
+    // Trying again on every tick would fill the disk to the brim each time, for every program.
+    model.retryDelay = model.retryDelay > 0 ? std::min(model.retryDelay * 2, fullDiskRetryLimit) : pollInterval;
+    model.retryNotBefore = now(model) + model.retryDelay;
+    qCDebug(lcCapture) << "copy not added yet: no room on the disk for its tile; tried again in" << model.retryDelay
+                       << "s";
 }
 
 void noteOwnPasteboardWrite(BoardModel &model)

@@ -13,6 +13,9 @@ class BoardModel;
 inline constexpr double pollInterval = 0.4;
 // How long a copy whose content cannot be read yet is retried before it is dropped, in seconds.
 inline constexpr double unreadableCopyTimeout = 2.0;
+// The longest wait before a copy whose tile did not fit on the disk is tried again, in seconds.
+// The wait starts at one poll interval and doubles after every attempt that finds no room.
+inline constexpr double fullDiskRetryLimit = 30.0;
 
 // Starts polling the pasteboard on the main thread and following application activations.
 // Idempotent. A copy made before the call is never captured.
@@ -31,7 +34,8 @@ std::optional<RunningApplication> resolveSourceApplication(const BoardModel &mod
                                                            const std::optional<RunningApplication> &front);
 
 // Hands read content to the board and settles the change count: consumed when a tile was made or
-// refreshed, otherwise kept pending so the next tick tries again.
+// refreshed, otherwise kept pending so a later tick tries again (the next one, unless the disk
+// had no room for it).
 void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
                    qint64 changeCount);
 

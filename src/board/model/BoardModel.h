@@ -133,6 +133,10 @@ public:
     std::optional<qint64> unresolvedChangeCount;
     std::optional<Date> unresolvedSince;
     std::unique_ptr<MainScheduler::Repeating> timer;
+    // After the tile of the pending copy failed for lack of disk space, the copy is tried again
+    // no earlier than this; the wait doubles on each failure.
+    std::optional<Date> retryNotBefore;
+    double retryDelay = 0;
 
     // --- storage state (not persisted) ----------------------------------------------------
     // Whether the last data-file write failed for lack of space (ENOSPC, EDQUOT).

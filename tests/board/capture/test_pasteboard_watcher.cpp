@@ -3,19 +3,25 @@
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
 #include "board/storage/BoardStorage.h"
+#include "platform/AtomicFile.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeScheduler.h"
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "support/FakeBoard.h"
 #include "support/Images.h"
+#include "support/SmallFileSystem.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 using namespace tesserine;
 
@@ -50,6 +56,32 @@ struct Board : test::FakeBoard {
 QByteArray pngBytes()
 {
     return test::filledPng(QSize(20, 10), Qt::darkCyan);
+}
+
+// A PNG of about 360 kB: noise does not compress.
+QByteArray noisePng()
+{
+    QImage image(300, 300, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate();
+    }
+    return test::encodedImage(image, "PNG");
+}
+
+// Every write(2) of the atomic file writes, and optionally a failure for lack of space.
+int g_writeCalls = 0;
+int g_writeError = 0;
+ssize_t countedWrite(int fd, const void *buffer, size_t count)
+{
+    ++g_writeCalls;
+    if (g_writeError) {
+        errno = g_writeError;
+        return -1;
+    }
+    return ::write(fd, buffer, count);
 }
 
 std::optional<RunningApplication> optionalApp(const QString &which, const Board &board)
@@ -324,6 +356,72 @@ private slots:
         QCOMPARE(board.model->tiles().size(), 1);
         QVERIFY(board.model->tiles().first().content.isImage());
         QVERIFY(!board.pending());
+    }
+
+    // An image that does not fit on the disk and stays on the clipboard: tried again less and
+    // less often instead of on every poll, and not written at all while the disk shows no room.
+    void aCopyThatFindsNoRoomIsTriedLessAndLessOften_data()
+    {
+        QTest::addColumn<bool>("fullTmpfs");
+        QTest::addColumn<int>("writesIn10s");
+        // The free space shows it cannot fit: nothing is written.
+        QTest::newRow("full 1 MiB tmpfs") << true << 0;
+        // Only the write finds out (a quota): at 0.4, 0.8, 1.6, 3.2 and 6.4 s.
+        QTest::newRow("writes fail for lack of space") << false << 5;
+    }
+
+    void aCopyThatFindsNoRoomIsTriedLessAndLessOften()
+    {
+        QFETCH(bool, fullTmpfs);
+        QFETCH(int, writesIn10s);
+        const QByteArray png = noisePng();
+        QVERIFY(png.size() > 300'000);
+        test::SmallFileSystem fs("1m");
+        if (fullTmpfs && !fs.mounted())
+            QSKIP("cannot mount a small tmpfs here; the other row covers the back-off");
+        if (fullTmpfs)
+            QVERIFY(fs.fill(100 * 1024));
+
+        Board board;
+        BoardEnvironment environment = board.environment();
+        if (fullTmpfs)
+            environment.boardDirectory = fs.path() + QStringLiteral("/Tesserine");
+        board.model = std::make_unique<BoardModel>(environment);
+        board.model->setBoardSize(QSizeF(1440, 900));
+        attachBoardOperations(*board.model);
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+
+        g_writeCalls = 0;
+        g_writeError = fullTmpfs ? 0 : EDQUOT;
+        setFileWriteCallsForTesting({countedWrite, nullptr});
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(PasteboardType::png, png);
+        board.tick(25); // 10 s
+        const int writes = g_writeCalls;
+        QVERIFY(board.model->tiles().isEmpty());
+        QVERIFY(board.pending());
+
+        // Room again: the copy is taken at its next try, within the longest wait.
+        g_writeError = 0;
+        if (fullTmpfs)
+            QVERIFY(QFile::remove(fs.path() + QStringLiteral("/filler")));
+        board.tick(int(fullDiskRetryLimit / pollInterval) + 1);
+        setFileWriteCallsForTesting({});
+        QCOMPARE(writes, writesIn10s);
+        QCOMPARE(board.model->tiles().size(), 1);
+        QCOMPARE(board.model->tiles().first().content, TileContent::image(png));
+        QVERIFY(!board.pending());
+
+        // A later copy that fails gets its first retry after one interval again.
+        g_writeCalls = 0;
+        g_writeError = EDQUOT;
+        setFileWriteCallsForTesting({countedWrite, nullptr});
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(PasteboardType::png, pngBytes());
+        board.tick(2);
+        setFileWriteCallsForTesting({});
+        QCOMPARE(g_writeCalls, 2);
     }
 
     void aCopyOfATileRefreshesIt()
