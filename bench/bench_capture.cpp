@@ -1,14 +1,20 @@
 // Main-thread cost of capturing large copies from the pasteboard (its data already arrived, as
-// the X11 pasteboard's worker delivers it), with the peak resident memory of each capture.
+// the X11 pasteboard's worker delivers it), with the peak resident memory of each capture; and
+// the peak memory of the X11 pasteboard while a hostile owner streams 200 MB over INCR (needs
+// Xvfb and the tests' helper_clipboard_owner; skipped without them).
 #include "board/capture/ContentCapture.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/richtext/RichText.h"
+#include "platform/x11/X11Pasteboard.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -122,6 +128,62 @@ void measure(const char *name, const FakePasteboard &pasteboard, int runs)
     std::fflush(stdout);
 }
 
+// A hostile owner announcing a kilobyte over INCR and streaming 200 MB: what the pasteboard's
+// worker holds meanwhile, and when it gives up.
+void measureIncrStream()
+{
+    const QString helper = QStringLiteral(TESSERINE_BINARY_DIR "/tests/helpers/helper_clipboard_owner");
+    if (!QFileInfo(helper).isExecutable()) {
+        std::printf("INCR stream: skipped (no %s; build the tests)\n", qPrintable(helper));
+        return;
+    }
+    QProcess server;
+    QString display;
+    for (int n = 240; n < 340 && display.isEmpty(); ++n) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+            QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted(5000))
+            break;
+        QElapsedTimer wait;
+        wait.start();
+        while (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && wait.elapsed() < 10000)
+            QThread::msleep(20);
+        display = QStringLiteral(":%1").arg(n);
+    }
+    if (display.isEmpty()) {
+        std::printf("INCR stream: skipped (Xvfb did not start)\n");
+        return;
+    }
+    {
+        X11Pasteboard pasteboard(display.toUtf8());
+        pasteboard.setMaximumTransferSize(largestCapturedFlavour(false));
+        const qint64 before = pasteboard.changeCount();
+        PeakSampler sampler;
+        QElapsedTimer timer;
+        timer.start();
+        QProcess owner;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        owner.setProcessEnvironment(environment);
+        owner.start(helper, {QStringLiteral("--incr-stream"), QStringLiteral("200000000"), QStringLiteral("1000")});
+        owner.waitForStarted(5000);
+        while ((pasteboard.changeCount() == before || pasteboard.isFetching()) && timer.elapsed() < 60000)
+            QThread::msleep(2);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double peak = sampler.stop();
+        const std::optional<QByteArray> data = pasteboard.dataForType(PasteboardType::string);
+        std::printf("%-34s peak +%7.1f MiB  (limit %.1f MiB; %s after %.2f s)\n", "INCR stream of 200 MB", peak,
+                    double(largestCapturedFlavour(false)) / 1048576.0, data ? "kept" : "dropped as too large", seconds);
+        owner.kill();
+        owner.waitForFinished(2000);
+    }
+    server.terminate();
+    server.waitForFinished(5000);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,6 +193,8 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+
+    measureIncrStream();
 
     {
         FakePasteboard pasteboard;

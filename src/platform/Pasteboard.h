@@ -30,6 +30,10 @@ struct PasteboardItem {
     QStringList types;
 };
 
+// What a pasteboard fetches of one flavour of another program's copy until told otherwise: the
+// largest copy capture keeps without huge copies.
+inline constexpr qint64 defaultTransferLimit = qint64(25) * 1024 * 1024;
+
 // The system-wide clipboard. All calls are made on the main thread and must return promptly:
 // data that has not arrived yet is answered as none.
 class Pasteboard {
@@ -40,6 +44,10 @@ public:
     virtual qint64 changeCount() const = 0;
     // Every type offered by the current content, marker types included.
     virtual QStringList types() const = 0;
+    // The most bytes of one flavour of another program's copy worth having: a transfer is
+    // stopped as soon as it passes this, and the flavour reads as none. Callable at any time; it
+    // applies to transfers under way too.
+    virtual void setMaximumTransferSize(qint64 bytes) = 0;
     virtual QList<PasteboardItem> pasteboardItems() const = 0;
     // The bytes for a type exactly as the owner provided them; none while not (yet) available.
     virtual std::optional<QByteArray> dataForType(const QString &type) const = 0;

@@ -61,6 +61,11 @@ std::optional<TileContent> readRich(const Pasteboard &pasteboard, const QString 
 
 } // namespace
 
+qint64 largestCapturedFlavour(bool acceptsHugeCopies)
+{
+    return acceptsHugeCopies ? hugeCopyTransferLimit : hugeCopyByteLimit;
+}
+
 const QSet<QString> &ignoredPasteboardTypes()
 {
     static const QSet<QString> types = {PasteboardType::concealed, PasteboardType::transient,

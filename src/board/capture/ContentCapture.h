@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/model/Tile.h"
+#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 
 #include <QByteArray>
@@ -14,12 +15,18 @@ namespace tesserine {
 
 class BoardModel;
 class BoardPreferences;
-class Pasteboard;
 
 // Without huge copies: the largest document, text or PNG kept, and the largest image kept at
 // its own size.
 inline constexpr qint64 hugeCopyByteLimit = 25 * 1024 * 1024;
 inline constexpr qint64 hugeImagePixelLimit = 50'000'000;
+// With huge copies: no flavour bigger than this is fetched at all.
+inline constexpr qint64 hugeCopyTransferLimit = qint64(1) << 30;
+static_assert(hugeCopyByteLimit == defaultTransferLimit, "pasteboards fetch what capture keeps by default");
+
+// The most bytes of one pasteboard flavour capture can use with or without huge copies: the
+// pasteboard need fetch no more (a bigger flavour is dropped as too large).
+qint64 largestCapturedFlavour(bool acceptsHugeCopies);
 
 // Marker types of copies that must never be kept (passwords, transient or generated data).
 const QSet<QString> &ignoredPasteboardTypes();

@@ -41,6 +41,12 @@ Date now(const BoardModel &model)
     return clock ? clock->now() : SystemClock().now();
 }
 
+// Nothing bigger than capture could keep is fetched; the preference may change at any time.
+void limitTransfers(BoardModel &model, Pasteboard &pasteboard)
+{
+    pasteboard.setMaximumTransferSize(largestCapturedFlavour(acceptsHugeCopies(model)));
+}
+
 void clearRetry(BoardModel &model)
 {
     model.retryNotBefore.reset();
@@ -77,6 +83,7 @@ void startWatching(BoardModel &model)
     const BoardEnvironment &environment = model.environment();
     if (!environment.pasteboard || !environment.scheduler)
         return;
+    limitTransfers(model, *environment.pasteboard);
     model.lastChangeCount = environment.pasteboard->changeCount();
     noteFrontmostApplication(model, frontmost(model));
 
@@ -133,6 +140,7 @@ void pollPasteboard(BoardModel &model)
     Pasteboard *pasteboard = model.environment().pasteboard;
     if (!pasteboard)
         return;
+    limitTransfers(model, *pasteboard);
     const std::optional<RunningApplication> front = frontmost(model);
     const qint64 count = pasteboard->changeCount();
     if (count == model.lastChangeCount) {

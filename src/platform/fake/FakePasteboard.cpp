@@ -5,8 +5,12 @@ namespace tesserine {
 std::optional<QByteArray> FakePasteboard::dataForType(const QString &type) const
 {
     const auto it = m_data.constFind(type);
-    if (it != m_data.constEnd())
+    if (it != m_data.constEnd()) {
+        // Only another program's data travels; this process's own writes are at hand.
+        if (m_writtenTypes.isEmpty() && it->size() > m_transferLimit)
+            return std::nullopt;
         return *it;
+    }
     const auto later = m_later.constFind(type);
     if (later == m_later.constEnd())
         return std::nullopt;

@@ -81,7 +81,7 @@ struct X11Pasteboard::Private {
     // --- guarded by mutex -------------------------------------------------------------------
     mutable QMutex mutex;
     qint64 changeCount = 1;
-    std::atomic<qint64> maximumTransfer = qint64(1) << 30;
+    std::atomic<qint64> maximumTransfer = defaultTransferLimit;
     std::atomic<int> requestTimeout = 3000;
     QHash<QByteArray, xcb_atom_t> atomByName;
     QHash<xcb_atom_t, QByteArray> nameByAtom;
@@ -160,6 +160,8 @@ struct X11Pasteboard::Private {
     void handle(xcb_generic_event_t *event);
     void ownershipChanged(const xcb_xfixes_selection_notify_event_t *event, uint32_t sequence, bool counts);
     void abandonTransfer();
+    void dropTooLarge();
+    bool makeRequestor(xcb_timestamp_t time);
     void startRequest();
     void finishRequest(std::optional<QByteArray> data);
     void targetsArrived(const QByteArray &data);
@@ -169,7 +171,10 @@ struct X11Pasteboard::Private {
     bool serveTarget(xcb_window_t window, xcb_atom_t property, xcb_atom_t target, const Own &content);
     void checkTimeouts();
     int nextTimeout() const;
-    std::optional<QByteArray> readProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t *type);
+    // At most limit bytes of the property, deleted once read; none when it is absent, and
+    // *tooLarge set (the property deleted unread) when it holds more.
+    std::optional<QByteArray> readProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t *type, qint64 limit,
+                                           bool *tooLarge);
 
     // Becomes the owner for a new own content; caller holds the mutex.
     void acquireLocked();
@@ -414,14 +419,23 @@ void X11Pasteboard::Private::ownershipChanged(const xcb_xfixes_selection_notify_
     plan.clear();
     if (event->owner == XCB_NONE)
         return;
+    makeRequestor(event->selection_timestamp);
+    plan.append(Fetch{QStringLiteral("TARGETS"), QStringLiteral("TARGETS")});
+    startRequest();
+}
+
+// A new window to receive transfers on, replacing any earlier one.
+bool X11Pasteboard::Private::makeRequestor(xcb_timestamp_t time)
+{
+    if (requestor != XCB_NONE)
+        xcb_destroy_window(connection, requestor);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     requestor = xcb_generate_id(connection);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, requestor, screen->root, -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    request.time = event->selection_timestamp;
-    plan.append(Fetch{QStringLiteral("TARGETS"), QStringLiteral("TARGETS")});
-    startRequest();
+    request.time = time;
+    return true;
 }
 
 void X11Pasteboard::Private::startRequest()
@@ -513,18 +527,28 @@ void X11Pasteboard::Private::targetsArrived(const QByteArray &data)
 }
 
 std::optional<QByteArray> X11Pasteboard::Private::readProperty(xcb_window_t window, xcb_atom_t property,
-                                                               xcb_atom_t *type)
+                                                               xcb_atom_t *type, qint64 limit, bool *tooLarge)
 {
+    *tooLarge = false;
+    // One 32-bit unit past the limit shows whether there is more, without fetching it.
+    const qint64 units = std::min<qint64>(UINT32_MAX / 4, std::max<qint64>(limit, 0) / 4 + 1);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+        connection, xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(units)),
         nullptr);
     if (!reply)
         return std::nullopt;
     if (type)
         *type = reply->type;
     const int length = xcb_get_property_value_length(reply);
-    QByteArray bytes(static_cast<const char *>(xcb_get_property_value(reply)), length);
     const bool exists = reply->type != XCB_NONE;
+    if (exists && (reply->bytes_after > 0 || length > limit)) {
+        // Not deleted by the read while bytes are left; the owner's next chunk waits for this.
+        *tooLarge = true;
+        std::free(reply);
+        xcb_delete_property(connection, window, property);
+        return std::nullopt;
+    }
+    QByteArray bytes(static_cast<const char *>(xcb_get_property_value(reply)), length);
     std::free(reply);
     if (!exists)
         return std::nullopt;
@@ -541,17 +565,29 @@ void X11Pasteboard::Private::selectionNotify(const xcb_selection_notify_event_t 
         return;
     }
     xcb_atom_t type = XCB_NONE;
-    std::optional<QByteArray> data = readProperty(requestor, event->property, &type);
-    if (type == atoms.incr) {
+    bool tooLarge = false;
+    const qint64 limit = maximumTransfer.load();
+    // The INCR property is one 32-bit size, so it fits whatever the limit.
+    std::optional<QByteArray> data =
+        readProperty(requestor, event->property, &type, std::max<qint64>(limit, 4), &tooLarge);
+    if (type == atoms.incr && !tooLarge) {
+        // A lower bound on the size; one already over the limit is not started.
+        uint32_t announced = 0;
+        if (data && data->size() >= 4)
+            std::memcpy(&announced, data->constData(), sizeof announced);
+        if (qint64(announced) > limit) {
+            dropTooLarge();
+            return;
+        }
         // Deleting the INCR property (done by the read) asks the owner for the first chunk.
         request.incremental = true;
+        request.buffer.reserve(qsizetype(announced));
         request.sinceProgress.start();
         return;
     }
-    if (data && data->size() > maximumTransfer.load()) {
-        qCWarning(lcX11) << "refused" << data->size() << "bytes of" << request.fetch.target << "; the limit is"
-                         << maximumTransfer.load();
-        data.reset();
+    if (tooLarge || (data && data->size() > limit)) {
+        dropTooLarge();
+        return;
     }
     finishRequest(std::move(data));
 }
@@ -560,7 +596,15 @@ void X11Pasteboard::Private::propertyNotify(const xcb_property_notify_event_t *e
 {
     if (event->state == XCB_PROPERTY_NEW_VALUE && request.active && request.incremental && event->window == requestor &&
         event->atom == atoms.property) {
-        const std::optional<QByteArray> chunk = readProperty(requestor, atoms.property, nullptr);
+        // Never more than the limit in all: the rest of an oversized chunk is not even fetched.
+        const qint64 limit = maximumTransfer.load();
+        const qint64 room = std::max<qint64>(0, limit - request.buffer.size());
+        bool tooLarge = false;
+        const std::optional<QByteArray> chunk = readProperty(requestor, atoms.property, nullptr, room, &tooLarge);
+        if (tooLarge) {
+            dropTooLarge();
+            return;
+        }
         if (!chunk)
             return;
         request.sinceProgress.start();
@@ -569,12 +613,10 @@ void X11Pasteboard::Private::propertyNotify(const xcb_property_notify_event_t *e
             finishRequest(std::move(done));
             return;
         }
-        if (request.buffer.size() + chunk->size() > maximumTransfer.load()) {
-            qCWarning(lcX11) << "cut the incremental transfer of" << request.fetch.target << "past"
-                             << request.buffer.size() << "bytes; the limit is" << maximumTransfer.load();
-            abandonTransfer();
-            return;
-        }
+        // Grown by doubling, but never past the limit, so the buffer's size stays within it.
+        if (request.buffer.capacity() < request.buffer.size() + chunk->size())
+            request.buffer.reserve(qsizetype(std::min<qint64>(
+                limit, std::max<qint64>(request.buffer.capacity() * 2, request.buffer.size() + chunk->size()))));
         request.buffer.append(*chunk);
         return;
     }
@@ -609,6 +651,19 @@ void X11Pasteboard::Private::abandonTransfer()
     }
     xcb_destroy_window(connection, requestor);
     requestor = XCB_NONE;
+}
+
+// Stops the current transfer, which has passed the limit, and goes on with the owner's other
+// flavours. An INCR cannot be cancelled: the owner's further chunks go to a window that is gone.
+void X11Pasteboard::Private::dropTooLarge()
+{
+    qCWarning(lcX11) << "dropped" << request.fetch.target << "as too large: more than the limit of"
+                     << maximumTransfer.load() << "bytes";
+    if (request.incremental) {
+        makeRequestor(request.time);
+        request.buffer = QByteArray();
+    }
+    finishRequest(std::nullopt);
 }
 
 void X11Pasteboard::Private::checkTimeouts()

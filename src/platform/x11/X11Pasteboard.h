@@ -24,8 +24,9 @@ public:
     X11Pasteboard &operator=(const X11Pasteboard &) = delete;
 
     bool isConnected() const;
-    // Largest transfer accepted from another client; bigger data is dropped (default 1 GiB).
-    void setMaximumTransferSize(qint64 bytes);
+    // Largest transfer accepted from another client (default defaultTransferLimit): one that
+    // passes it is stopped there and dropped; the owner's other flavours are still fetched.
+    void setMaximumTransferSize(qint64 bytes) override;
     // Time an owner gets to answer one request, or between two chunks (default 3 s).
     void setRequestTimeout(int milliseconds);
 

@@ -253,6 +253,8 @@ void ContentCaptureTest::readsPasteboard()
     QFETCH(QSize, size);
 
     FakePasteboard pasteboard;
+    // Capture's own limits are under test here, not the transfer's.
+    pasteboard.setMaximumTransferSize(hugeCopyTransferLimit);
     pasteboard.beginForeignCopy();
     setup(pasteboard);
     const std::optional<TileContent> content = readPasteboardContent(pasteboard, acceptsHuge);
@@ -294,6 +296,7 @@ void ContentCaptureTest::keepsSmallPngByteForByte()
 
     // The 30 MB RTF that huge copies off skip is kept with them on.
     FakePasteboard rich;
+    rich.setMaximumTransferSize(largestCapturedFlavour(true));
     rich.beginForeignCopy();
     rich.offer(PasteboardType::rtf, bigRtf());
     rich.offerString(QStringLiteral("the text"));

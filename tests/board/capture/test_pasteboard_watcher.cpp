@@ -1,3 +1,4 @@
+#include "board/capture/ContentCapture.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
@@ -422,6 +423,21 @@ private slots:
         board.tick(2);
         setFileWriteCallsForTesting({});
         QCOMPARE(g_writeCalls, 2);
+    }
+
+    // The pasteboard fetches nothing bigger than capture could keep, as the preference stands.
+    void transfersAreLimitedToWhatCaptureKeeps()
+    {
+        Board board;
+        board.pasteboard.setMaximumTransferSize(0);
+        startWatching(*board.model);
+        QCOMPARE(board.pasteboard.maximumTransferSize(), hugeCopyByteLimit);
+        board.preferences.setAcceptsHugeCopies(true);
+        board.tick();
+        QCOMPARE(board.pasteboard.maximumTransferSize(), hugeCopyTransferLimit);
+        board.preferences.setAcceptsHugeCopies(false);
+        board.tick();
+        QCOMPARE(board.pasteboard.maximumTransferSize(), hugeCopyByteLimit);
     }
 
     void aCopyOfATileRefreshesIt()

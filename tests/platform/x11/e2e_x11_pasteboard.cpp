@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace tesserine;
@@ -74,6 +75,24 @@ bool settle(const X11Pasteboard &pasteboard, int timeoutMs = 10000)
     return !pasteboard.isFetching();
 }
 
+// This process's resident size, or its peak since resetPeakResident, in bytes.
+qint64 residentBytes(const char *field = "VmRSS:")
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 xcb_atom_t intern(xcb_connection_t *connection, const QByteArray &name)
 {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
@@ -106,7 +125,8 @@ private slots:
     void readsHelperOffers();
     void htmlCopyIsNeverTakenAsPlainFirst();
     void ownerThatNeverAnswers();
-    void readsThirtyMegabytesOverIncr();
+    void transfersStopAtTheLimit_data();
+    void transfersStopAtTheLimit();
     void ownWritesReadBackWithXclip_data();
     void ownWritesReadBackWithXclip();
     void laterFlavourIsMadeOnceWhenAskedFor();
@@ -278,19 +298,61 @@ void X11PasteboardEndToEnd::ownerThatNeverAnswers()
     QTRY_COMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("after the hang"));
 }
 
-void X11PasteboardEndToEnd::readsThirtyMegabytesOverIncr()
+void X11PasteboardEndToEnd::transfersStopAtTheLimit_data()
 {
+    QTest::addColumn<QStringList>("owner");
+    QTest::addColumn<qint64>("limit");    // 0: the pasteboard's own
+    QTest::addColumn<qint64>("received"); // -1: dropped as too large
+    // Hostile owners: one announces 2 GiB, one a kilobyte (INCR sizes are a lower bound); both
+    // stream 200 MB.
+    QTest::newRow("2 GiB announced over INCR")
+        << QStringList{QStringLiteral("--incr-stream"), QStringLiteral("200000000")} << largestCapturedFlavour(false)
+        << qint64(-1);
+    QTest::newRow("200 MB streamed over INCR")
+        << QStringList{QStringLiteral("--incr-stream"), QStringLiteral("200000000"), QStringLiteral("1000")}
+        << largestCapturedFlavour(false) << qint64(-1);
+    QTest::newRow("30 MB of text over INCR, limit not set")
+        << QStringList{QStringLiteral("--big-text"), QStringLiteral("30000000")} << qint64(0) << qint64(-1);
+    QTest::newRow("30 MB of text with huge copies")
+        << QStringList{QStringLiteral("--big-text"), QStringLiteral("30000000")} << largestCapturedFlavour(true)
+        << qint64(30'000'000);
+}
+
+// Nothing capture could not keep is held in memory, not even for a moment.
+void X11PasteboardEndToEnd::transfersStopAtTheLimit()
+{
+    QFETCH(QStringList, owner);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, received);
     X11Session session;
     QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
     X11Pasteboard pasteboard;
+    if (limit)
+        pasteboard.setMaximumTransferSize(limit);
+    else
+        limit = defaultTransferLimit;
+    const bool hugeCopies = limit > hugeCopyByteLimit;
     const qint64 before = pasteboard.changeCount();
-    QVERIFY(startOwner(session, {QStringLiteral("--big-text"), QStringLiteral("30000000")}));
+    QVERIFY(resetPeakResident());
+    const qint64 start = residentBytes();
+    QVERIFY(startOwner(session, owner));
     QTRY_VERIFY(pasteboard.changeCount() != before);
     QVERIFY(settle(pasteboard, 60000));
+    const qint64 peak = residentBytes("VmHWM:") - start;
+    qInfo("peak growth while fetching: %.1f MiB; the limit is %.1f MiB", double(peak) / 1048576.0,
+          double(limit) / 1048576.0);
+
     const std::optional<QByteArray> data = pasteboard.dataForType(PasteboardType::string);
+    if (received < 0) {
+        QVERIFY(!data);
+        QVERIFY(!readPasteboardContent(pasteboard, hugeCopies));
+        // The limit plus a few chunks of the transfer and the X connection's buffers.
+        QVERIFY2(peak < limit + 8 * 1048576, qPrintable(QString::number(peak)));
+        return;
+    }
     QVERIFY(data);
-    QCOMPARE(data->size(), 30'000'000);
-    QVERIFY(*data == bigText(30'000'000));
+    QCOMPARE(data->size(), received);
+    QVERIFY(*data == bigText(received));
     // Over the byte limit: only huge copies keep it.
     QVERIFY(!readPasteboardContent(pasteboard, false));
     const std::optional<TileContent> huge = readPasteboardContent(pasteboard, true);
