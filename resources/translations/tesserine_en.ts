@@ -27,6 +27,14 @@
         <source>Version %1 (%2)</source>
         <translation>Version %1 (%2)</translation>
     </message>
+    <message id="alertAlreadyRunningMessage">
+        <source>Another session of this account, such as a second login or a remote desktop, uses the same clipboard history. Quit Tesserine there to use it here.</source>
+        <translation>Another session of this account, such as a second login or a remote desktop, uses the same clipboard history. Quit Tesserine there to use it here.</translation>
+    </message>
+    <message id="alertAlreadyRunningTitle">
+        <source>Tesserine is already running for this account</source>
+        <translation>Tesserine is already running for this account</translation>
+    </message>
     <message id="alertMustBeInApplicationsFolderMessage">
         <source>Tesserine runs only from an applications folder, such as ~/.local/bin, /usr/bin or /opt. Install it there (bash scripts/run.sh does) and start it again.</source>
         <translation>Tesserine runs only from an applications folder, such as ~/.local/bin, /usr/bin or /opt. Install it there (bash scripts/run.sh does) and start it again.</translation>

@@ -2,6 +2,7 @@
 
 #include "app/AppLogging.h"
 
+#include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,9 +10,13 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QPointer>
 #include <QVariantMap>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +282,44 @@ void SingleInstance::acceptLocalConnections()
                 deliver(*command);
         });
     }
+}
+
+BoardFolderLock::BoardFolderLock(const QString &directory)
+{
+    const FileDescriptor folder = makePrivateDirectory(directory) ? openDirectory(directory) : FileDescriptor();
+    if (folder)
+        m_file = FileDescriptor(
+            ::openat(folder.get(), "board.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!m_file) {
+        qCWarning(lcApp) << "cannot make the lock file in" << directory << ":" << std::strerror(errno)
+                         << "; running without it";
+        return;
+    }
+    while (::flock(m_file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK) {
+            qCWarning(lcApp) << "the board folder" << directory << "is in use by another Tesserine";
+            m_state = State::heldElsewhere;
+        } else {
+            qCWarning(lcApp) << "cannot lock the board folder" << directory << ":" << std::strerror(errno)
+                             << "; running without the lock";
+        }
+        m_file = FileDescriptor();
+        return;
+    }
+    m_state = State::held;
+}
+
+void showAlreadyRunningAlert()
+{
+    QMessageBox alert;
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(qtTrId("alertAlreadyRunningTitle"));
+    alert.setInformativeText(qtTrId("alertAlreadyRunningMessage"));
+    alert.addButton(qtTrId("buttonQuit"), QMessageBox::AcceptRole);
+    alert.setWindowTitle(QCoreApplication::applicationName());
+    alert.exec();
 }
 
 } // namespace tesserine

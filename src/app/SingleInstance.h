@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -57,5 +59,28 @@ private:
     QLocalServer *m_server = nullptr;
     bool m_registeredObject = false;
 };
+
+// One data folder has one owner, whichever session bus an instance runs on: an exclusive
+// advisory lock (flock) on board.lock in the board folder, held while the object lives. The
+// folder is made when missing; the lock file is never reached through a link.
+class BoardFolderLock {
+public:
+    enum class State {
+        held,          // this process owns the folder
+        heldElsewhere, // another process does: this one must leave the folder alone
+        unavailable,   // no lock could be made (for instance a read-only folder)
+    };
+
+    explicit BoardFolderLock(const QString &directory);
+    State state() const { return m_state; }
+
+private:
+    FileDescriptor m_file;
+    State m_state = State::unavailable;
+};
+
+// The alert of a start that finds another Tesserine using the board folder; returns when the user
+// dismissed it.
+void showAlreadyRunningAlert();
 
 } // namespace tesserine

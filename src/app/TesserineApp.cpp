@@ -179,6 +179,13 @@ int TesserineApp::exec(InstanceCommand command)
     m_singleInstance = std::make_unique<SingleInstance>();
     if (m_singleInstance->claim(command) == SingleInstance::Claim::forwarded)
         return 0;
+    // Another session's instance is not reached over this bus, but must not share the folder.
+    if (m_services)
+        m_folderLock = std::make_unique<BoardFolderLock>(m_services->boardDirectory);
+    if (m_folderLock && m_folderLock->state() == BoardFolderLock::State::heldElsewhere) {
+        showAlreadyRunningAlert();
+        return 1;
+    }
     connect(m_singleInstance.get(), &SingleInstance::activationRequested, &delegate,
             &TesserineAppDelegate::handleActivationRequest);
     m_commands = std::make_unique<BoardCommands>(delegate, *m_shell);

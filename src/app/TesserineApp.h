@@ -52,6 +52,7 @@ private:
     std::unique_ptr<TesserineAppDelegate> m_appDelegate;
     std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<BoardFolderLock> m_folderLock;
     std::unique_ptr<BoardCommands> m_commands;
     std::unique_ptr<OtherApplications> m_otherApplications;
     std::unique_ptr<AppMenus> m_menus;

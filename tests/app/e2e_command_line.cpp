@@ -1,17 +1,21 @@
 // The installed binary's command line under Xvfb + openbox with a private HOME and D-Bus session:
 // --help and --version without a display, --show, --hide and --toggle handed to the running
-// instance (or starting it), the application's D-Bus actions, and the board kept out of taskbars,
-// pagers and Alt+Tab.
+// instance (or starting it), the application's D-Bus actions, the board kept out of taskbars,
+// pagers and Alt+Tab, and a second instance on another session bus kept off the data folder.
 #include "BuildInfo.h"
 #include "app/InstallLocation.h"
 #include "support/EndToEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace tesserine;
 using namespace tesserine::test;
@@ -29,6 +33,28 @@ QStringList lines(const QByteArray &text)
 }
 
 const QString busName = QStringLiteral("app.tesserine.Tesserine");
+
+// Every entry under folder with its size, time of change and, for files, content.
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QByteArray content;
+        QFile file(info.filePath());
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            content = file.readAll().toBase64();
+        state << QStringLiteral("%1 %2 %3 %4")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch())
+                     .arg(QString::fromLatin1(content));
+    }
+    state.sort();
+    return state;
+}
 const QString objectPath = QStringLiteral("/app/tesserine/Tesserine");
 
 } // namespace
@@ -291,6 +317,57 @@ private slots:
         m_window = waitForWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+    }
+
+    // Two logins of one account: the second instance runs on a session bus of its own, so it cannot
+    // hand over to the first; it says so and quits without touching the board folder.
+    void aSecondInstanceOnAnotherBusAlertsAndLeavesTheFolderAlone()
+    {
+        QVERIFY(m_app && m_app->state() == QProcess::Running);
+        const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
+                                       {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                        QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
+                                       {}, 10000);
+        const QList<QByteArray> busLines = bus.out.trimmed().split('\n');
+        QVERIFY2(bus.ok() && busLines.size() >= 2, bus.err.constData());
+        const pid_t busPid = pid_t(busLines[1].trimmed().toLongLong());
+        QVERIFY(busPid > 0);
+        const auto stopBus = qScopeGuard([busPid] { ::kill(busPid, SIGTERM); });
+
+        const QString dataFolder = m_home.dataHome() + QStringLiteral("/Tesserine");
+        const QStringList before = folderState(dataFolder);
+        QVERIFY(!before.isEmpty());
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(busLines[0].trimmed()));
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(m_binary, {});
+        QVERIFY(second.waitForStarted(5000));
+        const QString alert = waitForWindowOf(second.processId());
+        QVERIFY(!alert.isEmpty());
+        const QString title = QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), alert}).out.trimmed());
+        QCOMPARE(title, QStringLiteral("Tesserine"));
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert});
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == alert; }));
+        QCOMPARE(second.state(), QProcess::Running);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}).ok());
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(folderState(dataFolder), before);
+
+        // The first instance still owns the folder and captures.
+        QCOMPARE(m_app->state(), QProcess::Running);
+        const QByteArray copied = "copied after the second start";
+        QProcess *owner = m_session.offerWithXclip(copied);
+        QVERIFY(owner);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile file(boardDocument());
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(copied);
+            },
+            8000));
+        m_session.stopBackground(owner);
     }
 
     void cleanupTestCase()

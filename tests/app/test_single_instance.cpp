@@ -21,6 +21,37 @@ class TestSingleInstance : public QObject {
 private slots:
     void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tesserine-test-bus"); }
 
+    // Instances on different buses never meet there; the lock keeps them off one folder.
+    void oneBoardFolderHasOneOwner()
+    {
+        QTemporaryDir root;
+        const QString folder = root.path() + QStringLiteral("/data/Tesserine");
+        const QString lockFile = folder + QStringLiteral("/board.lock");
+        {
+            BoardFolderLock first(folder);
+            QCOMPARE(first.state(), BoardFolderLock::State::held);
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(lockFile).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 07777), 0600);
+            BoardFolderLock second(folder);
+            QCOMPARE(second.state(), BoardFolderLock::State::heldElsewhere);
+        }
+        BoardFolderLock afterTheFirstQuit(folder);
+        QCOMPARE(afterTheFirstQuit.state(), BoardFolderLock::State::held);
+    }
+
+    void aLockFileThatIsALinkIsNotFollowed()
+    {
+        QTemporaryDir root;
+        const QString folder = root.path() + QStringLiteral("/Tesserine");
+        QVERIFY(QDir().mkpath(folder));
+        const QString outside = root.path() + QStringLiteral("/outside");
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/board.lock")));
+        BoardFolderLock lock(folder);
+        QCOMPARE(lock.state(), BoardFolderLock::State::unavailable);
+        QVERIFY(!QFileInfo::exists(outside));
+    }
+
     void aSecondLaunchReachesTheFirst()
     {
         QTemporaryDir runtime;
