@@ -39,6 +39,55 @@ bool isLargerThanOnePoint(QSizeF size)
     return size.width() > 1 && size.height() > 1;
 }
 
+// Image flavours found undecodable, with the change they came with. A copy capture cannot use
+// stays on the pasteboard and is read again on every poll: decoding it, and Qt's warning about
+// it, once per change is enough.
+struct UndecodableImage {
+    const Pasteboard *pasteboard; // compared, never used
+    qint64 changeCount;
+    QString type;
+    QByteArray bytes;
+};
+
+QList<UndecodableImage> &undecodableImages()
+{
+    static QList<UndecodableImage> images;
+    return images;
+}
+
+bool isKnownUndecodable(const Pasteboard &pasteboard, const QString &type, const QByteArray &bytes)
+{
+    const qint64 count = pasteboard.changeCount();
+    const QList<UndecodableImage> &images = undecodableImages();
+    return std::any_of(images.begin(), images.end(), [&](const UndecodableImage &image) {
+        return image.pasteboard == &pasteboard && image.changeCount == count && image.type == type &&
+               image.bytes == bytes;
+    });
+}
+
+void rememberUndecodable(const Pasteboard &pasteboard, const QString &type, const QByteArray &bytes)
+{
+    const qint64 count = pasteboard.changeCount();
+    QList<UndecodableImage> &images = undecodableImages();
+    images.removeIf([&](const UndecodableImage &image) {
+        return image.pasteboard != &pasteboard || image.changeCount != count || image.type == type;
+    });
+    images.append(UndecodableImage{&pasteboard, count, type, bytes});
+}
+
+// Whether the whole PNG decodes, as a tile will need it to: the header alone says nothing of a
+// file cut short. Decoded into a thumbnail, so no full-size image is made.
+bool pngDecodes(const QByteArray &data, QSize size)
+{
+    raiseAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setScaledSize(QSize(std::min(size.width(), 16), std::min(size.height(), 16)));
+    return !reader.read().isNull();
+}
+
 std::optional<TileContent> readRich(const Pasteboard &pasteboard, const QString &type, RichFormat format,
                                     bool acceptsHugeCopies)
 {
@@ -180,25 +229,37 @@ std::optional<QByteArray> imageData(const Pasteboard &pasteboard, const QString 
     const std::optional<QByteArray> data = pasteboard.dataForType(type);
     if (!data || data->isEmpty())
         return std::nullopt;
+    if (isKnownUndecodable(pasteboard, type, *data))
+        return std::nullopt;
     if (type == PasteboardType::png) {
         // A PNG within the limits is kept as copied; its size comes from the header, so the
-        // pixels are never decoded on this path.
+        // pixels are never decoded into a full image on this path.
         const QSize size = encodedImageSize(*data, "png");
         if (!size.isValid() || !isLargerThanOnePoint(size)) {
             qCDebug(lcCapture) << "skipping" << type << "of" << data->size()
                                << "bytes:" << (size.isValid() ? "one point or smaller" : "unreadable image");
+            if (!size.isValid())
+                rememberUndecodable(pasteboard, type, *data);
             return std::nullopt;
         }
         const bool bytesFit = acceptsHugeCopies || data->size() <= hugeCopyByteLimit;
         const bool pixelsFit = acceptsHugeCopies || qint64(size.width()) * size.height() <= hugeImagePixelLimit;
-        if (bytesFit && pixelsFit)
-            return data;
+        if (bytesFit && pixelsFit) {
+            if (pngDecodes(*data, size))
+                return data;
+            qCDebug(lcCapture) << "skipping" << type << size << "of" << data->size()
+                               << "bytes: unreadable image (cut short or damaged)";
+            rememberUndecodable(pasteboard, type, *data);
+            return std::nullopt;
+        }
         qCDebug(lcCapture) << type << size << "of" << data->size() << "bytes is over the size limit: redrawn smaller";
     }
     const std::optional<QImage> image = loadImage(*data);
     if (!image || !isLargerThanOnePoint(image->deviceIndependentSize())) {
         qCDebug(lcCapture) << "skipping" << type << "of" << data->size()
                            << "bytes:" << (image ? "one point or smaller" : "unreadable image");
+        if (!image)
+            rememberUndecodable(pasteboard, type, *data);
         return std::nullopt;
     }
     std::optional<QByteArray> png = pngData(*image, acceptsHugeCopies);

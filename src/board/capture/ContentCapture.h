@@ -46,8 +46,9 @@ std::optional<TileContent> readPasteboardContent(const Pasteboard &pasteboard, c
 std::optional<TileContent> readFileList(const Pasteboard &pasteboard);
 // PNG, else TIFF, else the first page of a PDF, as an image content.
 std::optional<TileContent> readImageContent(const Pasteboard &pasteboard, bool acceptsHugeCopies);
-// PNG bytes for the image offered under type: a PNG within the limits byte for byte, anything
-// else re-encoded within the limits.
+// PNG bytes for the image offered under type: a PNG within the limits byte for byte once it has
+// been found to decode in full, anything else re-encoded within the limits. Bytes that do not
+// decode are tried once per pasteboard change.
 std::optional<QByteArray> imageData(const Pasteboard &pasteboard, const QString &type, bool acceptsHugeCopies);
 // The image as PNG within the limits, redrawn smaller when it breaks them.
 std::optional<QByteArray> pngData(const QImage &image, bool acceptsHugeCopies);

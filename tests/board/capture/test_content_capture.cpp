@@ -8,9 +8,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using namespace tesserine;
 
@@ -88,6 +92,7 @@ private slots:
     void readsPasteboard_data();
     void readsPasteboard();
     void keepsSmallPngByteForByte();
+    void anUndecodableImageIsDecodedOncePerChange();
     void redrawsHugePng_data();
     void redrawsHugePng();
     void renderHalvesUntilItFits_data();
@@ -219,6 +224,18 @@ void ContentCaptureTest::readsPasteboard_data()
                                               << "caption" << QSize();
     QTest::newRow("1x1 PNG alone") << Setup([](FakePasteboard &pb) { pb.offer(PasteboardType::png, png(1, 1)); })
                                    << false << "none" << QString() << QSize();
+    // Its header reads, its pixels do not: a tile of it would never show a picture.
+    QTest::newRow("PNG cut short skipped for text") << Setup([](FakePasteboard &pb) {
+        const QByteArray whole = test::encodedImage(noise(64, 64), "png");
+        pb.offer(PasteboardType::png, whole.left(whole.size() / 2));
+        pb.offerString(QStringLiteral("caption"));
+    }) << false << "plain"
+                                                    << "caption" << QSize();
+    QTest::newRow("PNG without its end skipped for TIFF") << Setup([](FakePasteboard &pb) {
+        const QByteArray whole = test::encodedImage(noise(64, 64), "png");
+        pb.offer(PasteboardType::png, whole.left(whole.size() - 12));
+        pb.offer(PasteboardType::tiff, tiff(8, 6));
+    }) << false << "image" << QString() << QSize(8, 6);
     QTest::newRow("damaged PNG skipped for TIFF") << Setup([](FakePasteboard &pb) {
         pb.offer(PasteboardType::png, QByteArray("\x89PNG garbage", 12));
         pb.offer(PasteboardType::tiff, tiff(8, 6));
@@ -303,6 +320,48 @@ void ContentCaptureTest::keepsSmallPngByteForByte()
     const std::optional<TileContent> big = readPasteboardContent(rich, true);
     QVERIFY(big && big->isRich());
     QCOMPARE(big->asRich()->data.size(), bigRtf().size());
+}
+
+// The watcher reads a copy again on every poll while nothing usable comes of it.
+void ContentCaptureTest::anUndecodableImageIsDecodedOncePerChange()
+{
+    const QByteArray whole = test::encodedImage(noise(64, 64), "png");
+    const QByteArray cut = whole.left(whole.size() / 2);
+    FakePasteboard pasteboard;
+    pasteboard.beginForeignCopy();
+    pasteboard.offer(PasteboardType::png, cut);
+    // The image library reports straight to the standard error.
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(errors.handle(), STDERR_FILENO);
+    const auto restore = qScopeGuard([&] {
+        std::fflush(stderr);
+        ::dup2(savedStderr, STDERR_FILENO);
+        ::close(savedStderr);
+    });
+    const auto imageWarnings = [&] {
+        std::fflush(stderr);
+        QFile written(errors.fileName());
+        return written.open(QIODevice::ReadOnly) ? written.readAll().count("libpng error") : -1;
+    };
+    for (int poll = 0; poll < 5; ++poll)
+        QVERIFY(!readPasteboardContent(pasteboard, false));
+    QCOMPARE(imageWarnings(), 1);
+
+    // The same bytes in a new copy are a new change.
+    pasteboard.beginForeignCopy();
+    pasteboard.offer(PasteboardType::png, cut);
+    QVERIFY(!readPasteboardContent(pasteboard, false));
+    QVERIFY(!readPasteboardContent(pasteboard, false));
+    QCOMPARE(imageWarnings(), 2);
+
+    // Data that arrives for the change later is decoded.
+    pasteboard.provideLater(PasteboardType::png, whole);
+    const std::optional<TileContent> content = readPasteboardContent(pasteboard, false);
+    QVERIFY(content && content->isImage());
+    QCOMPARE(content->asImage()->data, whole);
 }
 
 void ContentCaptureTest::redrawsHugePng_data()
