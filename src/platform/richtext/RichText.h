@@ -45,6 +45,13 @@ QString toHtml(const QTextDocument &document);
 // files or the network are ignored, so pasted HTML cannot pull local files into a copy.
 std::unique_ptr<QTextDocument> fromHtml(const QString &html);
 QByteArray rtfFromHtml(const QString &html);
+// How deeply HTML's elements nest, found in one pass without parsing it into a document (elements
+// that a parser closes by itself are not counted). Qt's parser takes time in proportion to this
+// for every element.
+int htmlNestingDepth(const QString &html);
+// The text of HTML as a browser shows it (blocks on lines of their own, runs of white space as
+// one space, character references decoded, scripts and styles left out), in one linear pass.
+QString plainTextFromHtml(const QString &html);
 
 // Adds to `to` every image resource that `from` holds for its image characters.
 void copyImageResources(const QTextDocument &from, QTextDocument &to);

@@ -36,23 +36,44 @@ namespace {
 
 using x11mime::Fetch;
 
-// Browsers mark the encoding of their HTML (a BOM or a meta charset); UTF-8 otherwise.
-std::optional<QByteArray> rtfFromHtmlBody(const QByteArray &html)
+// HTML bigger than this is not converted: a megabyte takes one to two seconds, and the watcher
+// waits for a copy only two, during which poorer flavours are held back.
+constexpr qsizetype htmlConversionLimit = 512 * 1024;
+// Nor is HTML nested deeper than this: Qt's parser spends time in proportion to the depth on every
+// element (40,000 levels in 400 kB take over a minute).
+constexpr int htmlConversionDepthLimit = 512;
+
+// What an HTML flavour becomes: RTF when it converts, else (if wanted) its text.
+struct HtmlFlavours {
+    std::optional<QByteArray> rtf;
+    std::optional<QString> text;
+};
+
+HtmlFlavours flavoursFromHtml(const QByteArray &html, bool wantText)
 {
+    // Browsers mark the encoding of their HTML (a BOM or a meta charset); UTF-8 otherwise.
     const auto encoding = QStringConverter::encodingForHtml(html);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     const QString text = decoder.decode(html);
     if (text.trimmed().isEmpty())
-        return std::nullopt;
-    QByteArray rtf = rtfFromHtml(text);
-    if (rtf.isEmpty())
-        return std::nullopt;
-    return rtf;
+        return {};
+    if (html.size() > htmlConversionLimit) {
+        qCDebug(lcX11) << "HTML of" << html.size() << "bytes is not converted to RTF";
+    } else if (const int depth = htmlNestingDepth(text); depth > htmlConversionDepthLimit) {
+        qCDebug(lcX11) << "HTML nested" << depth << "deep is not converted to RTF";
+    } else {
+        QByteArray rtf = rtfFromHtml(text);
+        if (!rtf.isEmpty())
+            return {std::move(rtf), std::nullopt};
+    }
+    if (!wantText)
+        return {};
+    // The copy is still worth its text.
+    QString plain = plainTextFromHtml(text);
+    if (plain.trimmed().isEmpty())
+        return {};
+    return {std::nullopt, std::move(plain)};
 }
-
-// HTML bigger than this is not converted (the copy keeps its text): a megabyte takes one to two
-// seconds, and the watcher waits for a copy only two, during which poorer flavours are held back.
-constexpr qsizetype htmlConversionLimit = 512 * 1024;
 
 bool sequenceBefore(uint32_t a, uint32_t b)
 {
@@ -477,20 +498,30 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
         if (foreign.generation == workerGeneration) {
             foreign.pending.remove(fetch.key);
             if (fetch.key == x11mime::htmlKey) {
-                if (data && data->size() > htmlConversionLimit)
-                    qCDebug(lcX11) << "HTML of" << data->size()
-                                   << "bytes is not converted to RTF; the copy keeps its text";
-                if (data && !data->isEmpty() && data->size() <= htmlConversionLimit) {
+                if (data && !data->isEmpty()) {
                     const quint64 generation = workerGeneration;
                     const QByteArray html = *data;
-                    converter.start([this, generation, html] {
-                        std::optional<QByteArray> rtf = rtfFromHtmlBody(html);
+                    // An HTML-only copy that cannot become RTF keeps its text instead.
+                    const bool wantText = !foreign.types.contains(PasteboardType::string);
+                    converter.start([this, generation, html, wantText] {
+                        {
+                            // A copy replaced while it waited is not worth converting.
+                            QMutexLocker waited(&mutex);
+                            if (foreign.generation != generation)
+                                return;
+                        }
+                        HtmlFlavours made = flavoursFromHtml(html, wantText);
                         QMutexLocker done(&mutex);
                         if (foreign.generation != generation)
                             return;
                         foreign.pending.remove(PasteboardType::rtf);
-                        if (rtf)
-                            foreign.data.insert(PasteboardType::rtf, *rtf);
+                        if (made.rtf) {
+                            foreign.data.insert(PasteboardType::rtf, *made.rtf);
+                        } else if (made.text) {
+                            foreign.data.insert(PasteboardType::string, made.text->toUtf8());
+                            if (!foreign.types.contains(PasteboardType::string))
+                                foreign.types.append(PasteboardType::string);
+                        }
                     });
                 } else {
                     foreign.pending.remove(PasteboardType::rtf);

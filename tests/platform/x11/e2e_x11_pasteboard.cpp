@@ -124,6 +124,8 @@ private slots:
     void readsHelperOffers_data();
     void readsHelperOffers();
     void htmlCopyIsNeverTakenAsPlainFirst();
+    void htmlThatCannotBecomeRtfKeepsItsText_data();
+    void htmlThatCannotBecomeRtfKeepsItsText();
     void ownerThatNeverAnswers();
     void transfersStopAtTheLimit_data();
     void transfersStopAtTheLimit();
@@ -261,6 +263,50 @@ void X11PasteboardEndToEnd::htmlCopyIsNeverTakenAsPlainFirst()
     QVERIFY(content);
     QVERIFY(content->isRich());
     QVERIFY(content->asRich()->plain.contains(QStringLiteral("Paragraph 1999 of a long page.")));
+}
+
+void X11PasteboardEndToEnd::htmlThatCannotBecomeRtfKeepsItsText_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("400 kB nested 40,000 deep")
+        << (QByteArray("<div>").repeated(40000) + "deep <b>text</b>" + QByteArray("</div>").repeated(40000))
+        << "deep text"
+        << "deep text";
+    QByteArray large = "<html><body>";
+    for (int i = 0; large.size() < 600 * 1024; ++i)
+        large += "<p>Paragraph <b>" + QByteArray::number(i) + "</b> of a long page.</p>\n";
+    QTest::newRow("600 kB, over the size that is converted") << large << "Paragraph 0 of a long page."
+                                                             << "of a long page.";
+}
+
+// An HTML-only copy that is too deep or too large to convert to RTF still makes a text tile.
+void X11PasteboardEndToEnd::htmlThatCannotBecomeRtfKeepsItsText()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("copy.html"), html);
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    const qint64 before = pasteboard.changeCount();
+    QVERIFY(startOwner(session, {QStringLiteral("--data"), QStringLiteral("text/html"), file}));
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+    std::optional<TileContent> content;
+    QDeadlineTimer deadline(10000);
+    while (!content && !deadline.hasExpired()) {
+        content = readPasteboardContent(pasteboard, false);
+        if (!content)
+            QTest::qWait(10);
+    }
+    QVERIFY(content);
+    QVERIFY(content->isPlain());
+    const QStringList lines = content->asPlain()->text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), first);
+    QVERIFY2(lines.last().endsWith(last), qPrintable(lines.last()));
 }
 
 void X11PasteboardEndToEnd::ownerThatNeverAnswers()
