@@ -75,6 +75,14 @@ bool settle(const X11Pasteboard &pasteboard, int timeoutMs = 10000)
     return !pasteboard.isFetching();
 }
 
+// AddressSanitizer keeps freed blocks in quarantine: there the resident size says nothing of what
+// is still held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeShowsWhatIsHeld = false;
+#else
+constexpr bool residentSizeShowsWhatIsHeld = true;
+#endif
+
 // This process's resident size, or its peak since resetPeakResident, in bytes.
 qint64 residentBytes(const char *field = "VmRSS:")
 {
@@ -393,7 +401,8 @@ void X11PasteboardEndToEnd::transfersStopAtTheLimit()
         QVERIFY(!data);
         QVERIFY(!readPasteboardContent(pasteboard, hugeCopies));
         // The limit plus a few chunks of the transfer and the X connection's buffers.
-        QVERIFY2(peak < limit + 8 * 1048576, qPrintable(QString::number(peak)));
+        if (residentSizeShowsWhatIsHeld)
+            QVERIFY2(peak < limit + 8 * 1048576, qPrintable(QString::number(peak)));
         return;
     }
     QVERIFY(data);
