@@ -159,7 +159,7 @@ void measureIncrStream()
     }
     {
         X11Pasteboard pasteboard(display.toUtf8());
-        pasteboard.setMaximumTransferSize(largestCapturedFlavour(false));
+        pasteboard.setTransferLimits(captureTransferLimits(false));
         const qint64 before = pasteboard.changeCount();
         PeakSampler sampler;
         QElapsedTimer timer;
@@ -176,7 +176,8 @@ void measureIncrStream()
         const double peak = sampler.stop();
         const std::optional<QByteArray> data = pasteboard.dataForType(PasteboardType::string);
         std::printf("%-34s peak +%7.1f MiB  (limit %.1f MiB; %s after %.2f s)\n", "INCR stream of 200 MB", peak,
-                    double(largestCapturedFlavour(false)) / 1048576.0, data ? "kept" : "dropped as too large", seconds);
+                    double(captureTransferLimits(false).document) / 1048576.0, data ? "kept" : "dropped as too large",
+                    seconds);
         owner.kill();
         owner.waitForFinished(2000);
     }

@@ -33,6 +33,22 @@ struct PasteboardItem {
 // What a pasteboard fetches of one flavour of another program's copy until told otherwise: the
 // largest copy capture keeps without huge copies.
 inline constexpr qint64 defaultTransferLimit = qint64(25) * 1024 * 1024;
+// Pictures (PNG, TIFF, PDF and other image formats) are redrawn within the limits by capture, so
+// one may arrive larger than any document that is kept.
+inline constexpr qint64 defaultPictureTransferLimit = qint64(256) * 1024 * 1024;
+
+// The most bytes of one flavour worth having, by kind of flavour.
+struct TransferLimits {
+    qint64 document = defaultTransferLimit;
+    qint64 picture = defaultPictureTransferLimit;
+    bool operator==(const TransferLimits &) const = default;
+};
+
+// True for the type identifiers of pictures, which take the picture limit.
+inline bool isPictureType(const QString &type)
+{
+    return type == PasteboardType::png || type == PasteboardType::tiff || type == PasteboardType::pdf;
+}
 
 // The system-wide clipboard. All calls are made on the main thread and must return promptly:
 // data that has not arrived yet is answered as none.
@@ -45,9 +61,9 @@ public:
     // Every type offered by the current content, marker types included.
     virtual QStringList types() const = 0;
     // The most bytes of one flavour of another program's copy worth having: a transfer is
-    // stopped as soon as it passes this, and the flavour reads as none. Callable at any time; it
-    // applies to transfers under way too.
-    virtual void setMaximumTransferSize(qint64 bytes) = 0;
+    // stopped as soon as it passes its kind's limit, and the flavour reads as none. Callable at
+    // any time; it applies to transfers under way too.
+    virtual void setTransferLimits(TransferLimits limits) = 0;
     virtual QList<PasteboardItem> pasteboardItems() const = 0;
     // The bytes for a type exactly as the owner provided them; none while not (yet) available.
     virtual std::optional<QByteArray> dataForType(const QString &type) const = 0;

@@ -110,9 +110,11 @@ std::optional<TileContent> readRich(const Pasteboard &pasteboard, const QString 
 
 } // namespace
 
-qint64 largestCapturedFlavour(bool acceptsHugeCopies)
+TransferLimits captureTransferLimits(bool acceptsHugeCopies)
 {
-    return acceptsHugeCopies ? hugeCopyTransferLimit : hugeCopyByteLimit;
+    if (acceptsHugeCopies)
+        return {hugeCopyTransferLimit, hugeCopyTransferLimit};
+    return {hugeCopyByteLimit, defaultPictureTransferLimit};
 }
 
 const QSet<QString> &ignoredPasteboardTypes()

@@ -25,8 +25,10 @@ inline constexpr qint64 hugeCopyTransferLimit = qint64(1) << 30;
 static_assert(hugeCopyByteLimit == defaultTransferLimit, "pasteboards fetch what capture keeps by default");
 
 // The most bytes of one pasteboard flavour capture can use with or without huge copies: the
-// pasteboard need fetch no more (a bigger flavour is dropped as too large).
-qint64 largestCapturedFlavour(bool acceptsHugeCopies);
+// pasteboard need fetch no more (a bigger flavour is dropped as too large). Without huge copies a
+// document or text over the byte limit is never kept, while a picture over it is still redrawn
+// smaller, so pictures are fetched up to a larger bound that keeps a hostile owner in check.
+TransferLimits captureTransferLimits(bool acceptsHugeCopies);
 
 // Marker types of copies that must never be kept (passwords, transient or generated data).
 const QSet<QString> &ignoredPasteboardTypes();

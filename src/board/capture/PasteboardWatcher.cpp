@@ -44,7 +44,7 @@ Date now(const BoardModel &model)
 // Nothing bigger than capture could keep is fetched; the preference may change at any time.
 void limitTransfers(BoardModel &model, Pasteboard &pasteboard)
 {
-    pasteboard.setMaximumTransferSize(largestCapturedFlavour(acceptsHugeCopies(model)));
+    pasteboard.setTransferLimits(captureTransferLimits(acceptsHugeCopies(model)));
 }
 
 void clearRetry(BoardModel &model)

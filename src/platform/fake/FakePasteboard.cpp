@@ -7,7 +7,8 @@ std::optional<QByteArray> FakePasteboard::dataForType(const QString &type) const
     const auto it = m_data.constFind(type);
     if (it != m_data.constEnd()) {
         // Only another program's data travels; this process's own writes are at hand.
-        if (m_writtenTypes.isEmpty() && it->size() > m_transferLimit)
+        const qint64 limit = isPictureType(type) ? m_transferLimits.picture : m_transferLimits.document;
+        if (m_writtenTypes.isEmpty() && it->size() > limit)
             return std::nullopt;
         return *it;
     }

@@ -17,8 +17,8 @@ public:
     qint64 changeCount() const override { return m_changeCount; }
     QStringList types() const override { return m_types; }
     // Offered data over the limit reads as none, as a transfer stopped midway.
-    void setMaximumTransferSize(qint64 bytes) override { m_transferLimit = bytes; }
-    qint64 maximumTransferSize() const { return m_transferLimit; }
+    void setTransferLimits(TransferLimits limits) override { m_transferLimits = limits; }
+    TransferLimits transferLimits() const { return m_transferLimits; }
     QList<PasteboardItem> pasteboardItems() const override { return m_items; }
     std::optional<QByteArray> dataForType(const QString &type) const override;
     std::optional<QString> stringForType(const QString &type) const override;
@@ -53,7 +53,7 @@ private:
     void addType(const QString &type);
 
     qint64 m_changeCount = 1;
-    qint64 m_transferLimit = defaultTransferLimit;
+    TransferLimits m_transferLimits;
     QStringList m_types;
     QList<PasteboardItem> m_items;
     mutable QHash<QString, QByteArray> m_data;

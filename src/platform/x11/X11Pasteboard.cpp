@@ -102,7 +102,14 @@ struct X11Pasteboard::Private {
     // --- guarded by mutex -------------------------------------------------------------------
     mutable QMutex mutex;
     qint64 changeCount = 1;
-    std::atomic<qint64> maximumTransfer = defaultTransferLimit;
+    std::atomic<qint64> maximumDocumentTransfer = defaultTransferLimit;
+    std::atomic<qint64> maximumPictureTransfer = defaultPictureTransferLimit;
+    // The limit of the flavour being fetched.
+    qint64 maximumTransfer() const
+    {
+        const bool picture = isPictureType(request.fetch.key) || request.fetch.key == x11mime::imageObjectKey;
+        return picture ? maximumPictureTransfer.load() : maximumDocumentTransfer.load();
+    }
     std::atomic<int> requestTimeout = 3000;
     QHash<QByteArray, xcb_atom_t> atomByName;
     QHash<xcb_atom_t, QByteArray> nameByAtom;
@@ -597,7 +604,7 @@ void X11Pasteboard::Private::selectionNotify(const xcb_selection_notify_event_t 
     }
     xcb_atom_t type = XCB_NONE;
     bool tooLarge = false;
-    const qint64 limit = maximumTransfer.load();
+    const qint64 limit = maximumTransfer();
     // The INCR property is one 32-bit size, so it fits whatever the limit.
     std::optional<QByteArray> data =
         readProperty(requestor, event->property, &type, std::max<qint64>(limit, 4), &tooLarge);
@@ -628,7 +635,7 @@ void X11Pasteboard::Private::propertyNotify(const xcb_property_notify_event_t *e
     if (event->state == XCB_PROPERTY_NEW_VALUE && request.active && request.incremental && event->window == requestor &&
         event->atom == atoms.property) {
         // Never more than the limit in all: the rest of an oversized chunk is not even fetched.
-        const qint64 limit = maximumTransfer.load();
+        const qint64 limit = maximumTransfer();
         const qint64 room = std::max<qint64>(0, limit - request.buffer.size());
         bool tooLarge = false;
         const std::optional<QByteArray> chunk = readProperty(requestor, atoms.property, nullptr, room, &tooLarge);
@@ -688,8 +695,8 @@ void X11Pasteboard::Private::abandonTransfer()
 // flavours. An INCR cannot be cancelled: the owner's further chunks go to a window that is gone.
 void X11Pasteboard::Private::dropTooLarge()
 {
-    qCWarning(lcX11) << "dropped" << request.fetch.target << "as too large: more than the limit of"
-                     << maximumTransfer.load() << "bytes";
+    qCWarning(lcX11) << "dropped" << request.fetch.target << "as too large: more than the limit of" << maximumTransfer()
+                     << "bytes";
     if (request.incremental) {
         makeRequestor(request.time);
         request.buffer = QByteArray();
@@ -853,9 +860,10 @@ bool X11Pasteboard::isConnected() const
     return d->ready && !xcb_connection_has_error(d->connection);
 }
 
-void X11Pasteboard::setMaximumTransferSize(qint64 bytes)
+void X11Pasteboard::setTransferLimits(TransferLimits limits)
 {
-    d->maximumTransfer = bytes;
+    d->maximumDocumentTransfer = limits.document;
+    d->maximumPictureTransfer = limits.picture;
 }
 
 void X11Pasteboard::setRequestTimeout(int milliseconds)

@@ -24,9 +24,10 @@ public:
     X11Pasteboard &operator=(const X11Pasteboard &) = delete;
 
     bool isConnected() const;
-    // Largest transfer accepted from another client (default defaultTransferLimit): one that
-    // passes it is stopped there and dropped; the owner's other flavours are still fetched.
-    void setMaximumTransferSize(qint64 bytes) override;
+    // Largest transfers accepted from another client (by default TransferLimits{}): one that
+    // passes its kind's limit is stopped there and dropped; the owner's other flavours are still
+    // fetched.
+    void setTransferLimits(TransferLimits limits) override;
     // Time an owner gets to answer one request, or between two chunks (default 3 s).
     void setRequestTimeout(int milliseconds);
 

@@ -271,7 +271,7 @@ void ContentCaptureTest::readsPasteboard()
 
     FakePasteboard pasteboard;
     // Capture's own limits are under test here, not the transfer's.
-    pasteboard.setMaximumTransferSize(hugeCopyTransferLimit);
+    pasteboard.setTransferLimits({hugeCopyTransferLimit, hugeCopyTransferLimit});
     pasteboard.beginForeignCopy();
     setup(pasteboard);
     const std::optional<TileContent> content = readPasteboardContent(pasteboard, acceptsHuge);
@@ -313,7 +313,7 @@ void ContentCaptureTest::keepsSmallPngByteForByte()
 
     // The 30 MB RTF that huge copies off skip is kept with them on.
     FakePasteboard rich;
-    rich.setMaximumTransferSize(largestCapturedFlavour(true));
+    rich.setTransferLimits(captureTransferLimits(true));
     rich.beginForeignCopy();
     rich.offer(PasteboardType::rtf, bigRtf());
     rich.offerString(QStringLiteral("the text"));

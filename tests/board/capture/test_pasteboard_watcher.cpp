@@ -429,15 +429,16 @@ private slots:
     void transfersAreLimitedToWhatCaptureKeeps()
     {
         Board board;
-        board.pasteboard.setMaximumTransferSize(0);
+        board.pasteboard.setTransferLimits({0, 0});
         startWatching(*board.model);
-        QCOMPARE(board.pasteboard.maximumTransferSize(), hugeCopyByteLimit);
+        const TransferLimits withoutHugeCopies{hugeCopyByteLimit, defaultPictureTransferLimit};
+        QCOMPARE(board.pasteboard.transferLimits(), withoutHugeCopies);
         board.preferences.setAcceptsHugeCopies(true);
         board.tick();
-        QCOMPARE(board.pasteboard.maximumTransferSize(), hugeCopyTransferLimit);
+        QCOMPARE(board.pasteboard.transferLimits(), (TransferLimits{hugeCopyTransferLimit, hugeCopyTransferLimit}));
         board.preferences.setAcceptsHugeCopies(false);
         board.tick();
-        QCOMPARE(board.pasteboard.maximumTransferSize(), hugeCopyByteLimit);
+        QCOMPARE(board.pasteboard.transferLimits(), withoutHugeCopies);
     }
 
     void aCopyOfATileRefreshesIt()

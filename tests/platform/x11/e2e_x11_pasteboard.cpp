@@ -137,6 +137,8 @@ private slots:
     void ownerThatNeverAnswers();
     void transfersStopAtTheLimit_data();
     void transfersStopAtTheLimit();
+    void picturesMayArriveLargerThanDocuments_data();
+    void picturesMayArriveLargerThanDocuments();
     void ownWritesReadBackWithXclip_data();
     void ownWritesReadBackWithXclip();
     void laterFlavourIsMadeOnceWhenAskedFor();
@@ -360,15 +362,15 @@ void X11PasteboardEndToEnd::transfersStopAtTheLimit_data()
     // Hostile owners: one announces 2 GiB, one a kilobyte (INCR sizes are a lower bound); both
     // stream 200 MB.
     QTest::newRow("2 GiB announced over INCR")
-        << QStringList{QStringLiteral("--incr-stream"), QStringLiteral("200000000")} << largestCapturedFlavour(false)
-        << qint64(-1);
+        << QStringList{QStringLiteral("--incr-stream"), QStringLiteral("200000000")}
+        << captureTransferLimits(false).document << qint64(-1);
     QTest::newRow("200 MB streamed over INCR")
         << QStringList{QStringLiteral("--incr-stream"), QStringLiteral("200000000"), QStringLiteral("1000")}
-        << largestCapturedFlavour(false) << qint64(-1);
+        << captureTransferLimits(false).document << qint64(-1);
     QTest::newRow("30 MB of text over INCR, limit not set")
         << QStringList{QStringLiteral("--big-text"), QStringLiteral("30000000")} << qint64(0) << qint64(-1);
     QTest::newRow("30 MB of text with huge copies")
-        << QStringList{QStringLiteral("--big-text"), QStringLiteral("30000000")} << largestCapturedFlavour(true)
+        << QStringList{QStringLiteral("--big-text"), QStringLiteral("30000000")} << captureTransferLimits(true).document
         << qint64(30'000'000);
 }
 
@@ -382,7 +384,7 @@ void X11PasteboardEndToEnd::transfersStopAtTheLimit()
     QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
     X11Pasteboard pasteboard;
     if (limit)
-        pasteboard.setMaximumTransferSize(limit);
+        pasteboard.setTransferLimits({limit, captureTransferLimits(limit > hugeCopyByteLimit).picture});
     else
         limit = defaultTransferLimit;
     const bool hugeCopies = limit > hugeCopyByteLimit;
@@ -412,6 +414,39 @@ void X11PasteboardEndToEnd::transfersStopAtTheLimit()
     QVERIFY(!readPasteboardContent(pasteboard, false));
     const std::optional<TileContent> huge = readPasteboardContent(pasteboard, true);
     QVERIFY(huge && huge->isPlain());
+}
+
+void X11PasteboardEndToEnd::picturesMayArriveLargerThanDocuments_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("arrives");
+    // Capture redraws a picture over the byte limit smaller, but never keeps such a document.
+    QTest::newRow("30 MB PNG") << QStringLiteral("image/png") << PasteboardType::png << true;
+    QTest::newRow("30 MB TIFF") << QStringLiteral("image/tiff") << PasteboardType::tiff << true;
+    QTest::newRow("30 MB RTF") << QStringLiteral("text/rtf") << PasteboardType::rtf << false;
+}
+
+void X11PasteboardEndToEnd::picturesMayArriveLargerThanDocuments()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    QFETCH(bool, arrives);
+    const QByteArray bytes = bigText(30'000'000);
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("copy"), bytes);
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    pasteboard.setTransferLimits(captureTransferLimits(false));
+    const qint64 before = pasteboard.changeCount();
+    QVERIFY(startOwner(session, {QStringLiteral("--data"), target, file}));
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+    QVERIFY(settle(pasteboard, 60000));
+    const std::optional<QByteArray> data = pasteboard.dataForType(type);
+    QCOMPARE(data.has_value(), arrives);
+    if (arrives)
+        QVERIFY(*data == bytes);
 }
 
 void X11PasteboardEndToEnd::ownWritesReadBackWithXclip_data()
