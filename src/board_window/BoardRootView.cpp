@@ -2,6 +2,7 @@
 
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
+#include "tile/TilePointerView.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -30,6 +31,9 @@ bool BoardRootView::childMouseEventFilter(QQuickItem *item, QEvent *event)
         return QQuickItem::childMouseEventFilter(item, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton)
+        return false;
+    // A tile lying on the board's edge keeps its own presses: its bands resize the tile.
+    if (qobject_cast<TilePointerView *>(item))
         return false;
     const QPointF point = mapFromScene(mouse->scenePosition());
     if (!edgeAt(size(), point))

@@ -39,8 +39,8 @@ signals:
     void resizeEnded();
 
 protected:
-    // The edge strips lie above the board's content: a press there starts a resize even when a
-    // tile, the toolbar or the background catcher is under the pointer.
+    // The edge strips lie above the board's content: a press there starts a resize even when the
+    // toolbar or the background catcher is under the pointer. A tile there keeps the press.
     bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -1,6 +1,7 @@
 #include "board_window/BoardRootView.h"
 #include "platform/ProcessState.h"
 #include "platform/fake/FakeScheduler.h"
+#include "tile/TilePointerView.h"
 
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -130,6 +131,32 @@ private slots:
         QCOMPARE(f.window.geometry(), QRect(50, 50, 600, 450));
         QVERIFY(f.backgroundClicks().isEmpty());
         QVERIFY(f.frames().isEmpty());
+    }
+
+    // A tile half off the board's left edge: its own left band, which lies on the board's strip,
+    // resizes the tile; the strip beside the tile still resizes the board.
+    void aTileOnTheEdgeTakesThePressOnItsOwnBand()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        auto *background = new QQuickItem(f.view);
+        background->setSize(f.view->size());
+        background->setAcceptedMouseButtons(Qt::LeftButton);
+        auto *tile = new TilePointerView(f.view);
+        tile->setPosition(QPointF(-4, 100));
+        tile->setSize(QSizeF(200, 100));
+        QSignalSpy resizeBegan(tile, &TilePointerView::resizeBegan);
+        QSignalSpy resized(tile, &TilePointerView::resizeEnded);
+        f.drag(QPointF(2, 150), QPointF(-30, 0));
+        QCOMPARE(resizeBegan.size(), 1);
+        QCOMPARE(resized.size(), 1);
+        QCOMPARE(resized.first().at(0).value<TileEdge>(), TileEdge::left);
+        QCOMPARE(f.window.geometry(), QRect(50, 50, 600, 450));
+        QVERIFY(f.frames().isEmpty());
+
+        f.drag(QPointF(2, 300), QPointF(-30, 0));
+        QCOMPARE(f.window.geometry(), QRect(20, 50, 630, 450));
+        QCOMPARE(resized.size(), 1);
     }
 
     void aLostGrabEndsTheResizeAndReportsTheFrame()
