@@ -5,11 +5,10 @@
 // <build>/tests/screenshots/ for a person to look at.
 #include "board/geometry/BoardGeometry.h"
 #include "board/geometry/BoardPlacement.h"
+#include "support/EndToEnd.h"
 #include "support/FakeBoard.h"
-#include "support/TestEnvironment.h"
-#include "support/X11Session.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,31 +20,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <pwd.h>
-#include <unistd.h>
+#include <functional>
 
 using namespace tesserine;
 using namespace tesserine::test;
 
 namespace {
-
-// The account's own home from the user database: HOME points at the private one.
-QString userHomeDirectory()
-{
-    const passwd *entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? QString::fromLocal8Bit(entry->pw_dir) : QDir::homePath();
-}
-
-QByteArray pngOf(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A tile as board.json holds it, with its rectangle on the board.
 struct StoredTile {
@@ -92,7 +72,8 @@ class TilePointerEndToEnd : public QObject {
     Q_OBJECT
 
 public:
-    TilePointerEndToEnd(IsolatedHome &home, X11Session &session) : m_home(home), m_session(session) {}
+    explicit TilePointerEndToEnd(EndToEnd &environment) : m_home(environment.home()), m_session(environment.session())
+    {}
 
 private:
     IsolatedHome &m_home;
@@ -113,7 +94,8 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QList<StoredTile> tiles;
-        const QJsonArray array = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray();
+        const QJsonArray array =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray();
         for (const QJsonValue &value : array) {
             const QJsonObject object = value.toObject();
             StoredTile tile;
@@ -164,7 +146,10 @@ private:
             15000);
         return window;
     }
-    QString activeWindow() const { return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed()); }
+    QString activeWindow() const
+    {
+        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
+    }
     bool isActive() const { return activeWindow() == m_window; }
     void showBoard()
     {
@@ -175,7 +160,8 @@ private:
     QString screenshot(const QString &name)
     {
         const QString path = m_screenshots + QLatin1Char('/') + name;
-        const ToolResult shot = runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000);
+        const ToolResult shot =
+            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000);
         if (!shot.ok())
             return {};
         qInfo("screenshot %s", qPrintable(path));
@@ -222,8 +208,8 @@ private:
     // release the optional action runs (a screenshot of the drag).
     void drag(QPointF from, QPointF translation, const std::function<void()> &beforeRelease = {})
     {
-        QStringList arguments{QStringLiteral("mousemove"), number(from.x()), number(from.y()),
-                              QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"),
+        QStringList arguments{QStringLiteral("mousemove"), number(from.x()),      number(from.y()),
+                              QStringLiteral("sleep"),     QStringLiteral("0.2"), QStringLiteral("mousedown"),
                               QStringLiteral("1")};
         constexpr int steps = 10;
         for (int i = 1; i <= steps; ++i) {
@@ -235,8 +221,9 @@ private:
         QTest::qWait(300);
         if (beforeRelease)
             beforeRelease();
-        QVERIFY(xdotool({QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")})
-                    .ok());
+        QVERIFY(
+            xdotool({QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")})
+                .ok());
         QTest::qWait(500);
     }
     void clickAt(QPointF point, const QString &button = QStringLiteral("1"), const QStringList &keys = {})
@@ -293,23 +280,16 @@ private slots:
     void initTestCase()
     {
         qunsetenv("QT_QPA_PLATFORM");
-        QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
-        qputenv("LSAN_OPTIONS", leakOptions + (leakOptions.isEmpty() ? "" : ":") + "exitcode=0");
+        keepExitStatusUnderLeakSanitizer();
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
-        const QString runtime = m_home.path() + QStringLiteral("/run");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        QVERIFY(usePrivateRuntimeDirectory(m_home));
         // The location check wants an applications folder of the account.
-        const QString applications = userHomeDirectory() + QStringLiteral("/.local");
+        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
         QVERIFY(QDir().mkpath(applications));
         m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-pointer-XXXXXX"));
         QVERIFY(m_prefix->isValid());
-        const ToolResult install = runTool(QStringLiteral("cmake"),
-                                           {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
-                                            QStringLiteral("--prefix"), m_prefix->path()},
-                                           {}, 60000);
+        const ToolResult install = installApplication(m_prefix->path());
         QVERIFY2(install.ok(), install.err.constData());
         m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
 
@@ -338,9 +318,10 @@ private slots:
         m_otherTerminal = startTerminal(QStringLiteral("PointerOther"), QStringLiteral("30x4-0-120"));
         QVERIFY(!m_mainTerminal.isEmpty() && !m_otherTerminal.isEmpty());
         bringForward(m_mainTerminal);
-        for (const QString &text : {QStringLiteral("drag me"), QStringLiteral("neighbour"), QStringLiteral("resize me")})
+        for (const QString &text :
+             {QStringLiteral("drag me"), QStringLiteral("neighbour"), QStringLiteral("resize me")})
             copyText(text);
-        copy(pngOf(QSize(400, 200), QColor(40, 120, 200)), QStringLiteral("image/png"));
+        copy(filledPng(QSize(400, 200), QColor(40, 120, 200)), QStringLiteral("image/png"));
         bringForward(m_otherTerminal);
         copyText(QStringLiteral("other one"));
         copyText(QStringLiteral("other two"));
@@ -499,29 +480,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    IsolatedHome home;
-    X11Session session;
-    if (!session.isRunning()) {
-        fprintf(stderr, "X11Session: %s\n", qPrintable(session.errorString()));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    // A session bus of this test's own, for the single-instance service.
-    const ToolResult bus = runTool(QStringLiteral("dbus-daemon"),
-                                   {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                    QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")},
-                                   {}, 10000);
-    const QList<QByteArray> busLines = bus.out.trimmed().split('\n');
-    if (busLines.size() >= 2)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", busLines[0].trimmed());
-    TilePointerEndToEnd test(home, session);
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int result = QTest::qExec(&test, argc, argv);
-    if (busLines.size() >= 2)
-        runTool(QStringLiteral("kill"), {QString::fromUtf8(busLines[1].trimmed())});
-    return result;
-}
+// A session bus of this test's own, for the single-instance service.
+TESSERINE_E2E_MAIN(TilePointerEndToEnd, QCoreApplication, {.sessionBus = true})
 
 #include "e2e_tile_pointer.moc"
