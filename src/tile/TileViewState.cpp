@@ -2,6 +2,7 @@
 
 #include "board/capture/CopyBack.h"
 #include "board/geometry/BoardGeometry.h"
+#include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
@@ -220,6 +221,7 @@ void TileViewState::reloadTile()
         ThumbnailCache::shared().registerSource(m_tile->id, image->data);
     m_richHtml.reset();
     emit tileChanged();
+    emit displayedSizeChanged();
 }
 
 std::optional<Tile> TileViewState::tile() const
@@ -238,6 +240,11 @@ QString TileViewState::burstId() const
 }
 
 QSizeF TileViewState::displayedSize() const
+{
+    return m_previewSize ? *m_previewSize : frameSize();
+}
+
+QSizeF TileViewState::frameSize() const
 {
     if (!m_tile) {
         Tile blank;
@@ -336,7 +343,7 @@ void TileViewState::setBurst(std::optional<CopyBurst> burst)
 
 void TileViewState::hoverChanged(bool inside)
 {
-    if (m_interactionLive) {
+    if (interactionLive()) {
         setHovering(inside);
         return;
     }
@@ -439,6 +446,83 @@ void TileViewState::pointerClicked()
     if (!m_pressIgnored && !activationClickPending)
         copyOnClick();
     m_pressIgnored = false;
+}
+
+void TileViewState::pointerOptionClicked()
+{
+    if (!m_model)
+        return;
+    endEditing(*m_model);
+    if (m_tile)
+        m_model->setFilterAppKey(appKey(*m_tile));
+}
+
+void TileViewState::beginPointerGesture()
+{
+    if (m_model)
+        m_model->setIsDragging(true);
+    ++m_hoverGate->token;
+    setMagnified(false, MagnifyAnimation::Instant, 0);
+}
+
+void TileViewState::pointerDragBegan()
+{
+    beginPointerGesture();
+}
+
+void TileViewState::pointerDragChanged(double dx, double dy)
+{
+    setDragOffset(QSizeF(dx, dy));
+}
+
+void TileViewState::pointerDragEnded(double dx, double dy)
+{
+    if (m_model)
+        moveTile(*m_model, m_tileId, dx, dy);
+    setDragOffset(QSizeF(0, 0));
+}
+
+void TileViewState::pointerResizeBegan()
+{
+    m_resizeStart = displayedSize();
+    beginPointerGesture();
+}
+
+ResizedTile TileViewState::resized(TileEdge edge, double dx, double dy) const
+{
+    const bool isImage = m_tile && m_tile->content.isImage();
+    return resizeGeometry(isImage, edge, m_resizeStart, dx, dy);
+}
+
+void TileViewState::pointerResizeChanged(TileEdge edge, double dx, double dy)
+{
+    const ResizedTile size = resized(edge, dx, dy);
+    setPreview(QSizeF(size.width, size.height), QSizeF(size.shiftX, size.shiftY));
+}
+
+void TileViewState::pointerResizeEnded(TileEdge edge, double dx, double dy)
+{
+    const ResizedTile size = resized(edge, dx, dy);
+    setPreview(std::nullopt, QSizeF(0, 0));
+    if (m_model)
+        resizeTile(*m_model, m_tileId, size.width, size.height, size.shiftX, size.shiftY);
+}
+
+void TileViewState::setDragOffset(QSizeF offset)
+{
+    if (offset == m_dragOffset)
+        return;
+    m_dragOffset = offset;
+    emit dragOffsetChanged();
+}
+
+void TileViewState::setPreview(std::optional<QSizeF> size, QSizeF shift)
+{
+    if (size == m_previewSize && shift == m_resizeShift)
+        return;
+    m_previewSize = size;
+    m_resizeShift = shift;
+    emit displayedSizeChanged();
 }
 
 void TileViewState::setRecognitionService(TextRecognitionService *service)

@@ -4,6 +4,7 @@
 #include "board/model/Tile.h"
 #include "tile/ColorSwatchPicker.h"
 #include "tile/TileColorPanelBridge.h"
+#include "tile/TileEdge.h"
 
 #include <QColor>
 #include <QObject>
@@ -64,7 +65,13 @@ class TileViewState : public QObject {
     // rainbow swatch is, for a custom colour.
     Q_PROPERTY(int selectedSwatch READ selectedSwatch NOTIFY swatchSelectionChanged)
     Q_PROPERTY(bool customColorSelected READ customColorSelected NOTIFY swatchSelectionChanged)
-    Q_PROPERTY(QSizeF displayedSize READ displayedSize NOTIFY tileChanged)
+    // The live size while a resize runs, else the tile's frame size.
+    Q_PROPERTY(QSizeF displayedSize READ displayedSize NOTIFY displayedSizeChanged)
+    // The tile's stored size as the board lays it out, whatever a running resize shows.
+    Q_PROPERTY(QSizeF frameSize READ frameSize NOTIFY tileChanged)
+    // Live translations of the card while a drag or a resize runs (y downward).
+    Q_PROPERTY(QSizeF dragOffset READ dragOffset NOTIFY dragOffsetChanged)
+    Q_PROPERTY(QSizeF resizeShift READ resizeShift NOTIFY displayedSizeChanged)
     // The content shown; none until the tile is found in the model.
     Q_PROPERTY(bool hasTile READ hasTile NOTIFY tileChanged)
     Q_PROPERTY(tesserine::TileContent::Kind kind READ kind NOTIFY tileChanged)
@@ -124,6 +131,13 @@ public:
     // The tile as the model holds it now; none once it left the board.
     std::optional<Tile> tile() const;
     QSizeF displayedSize() const;
+    QSizeF frameSize() const;
+    QSizeF dragOffset() const { return m_dragOffset; }
+    QSizeF resizeShift() const { return m_resizeShift; }
+    // The size the running resize shows; none otherwise.
+    const std::optional<QSizeF> &previewSize() const { return m_previewSize; }
+    // The displayed size when the running resize began.
+    QSizeF resizeStart() const { return m_resizeStart; }
     bool hasTile() const { return m_tile.has_value(); }
     TileContent::Kind kind() const;
     RichFormat richFormat() const;
@@ -142,19 +156,24 @@ public:
     // Where recognition runs; the shared service unless set before the view appears.
     void setRecognitionService(TextRecognitionService *service);
 
-    // Drag and resize state that the pointer overlay drives; while either is live, hover changes
-    // apply at once.
-    void setInteractionLive(bool live) { m_interactionLive = live; }
-
     Q_INVOKABLE void hoverChanged(bool inside);
     Q_INVOKABLE void copyOnClick();
     Q_INVOKABLE void closeTile();
     // A press on the card brings the tile to the front.
     Q_INVOKABLE void press();
-    // The plain press and click of the card; both ignore the click that activates the app or
-    // closes a colour popover.
+    // What the card's pointer overlay reports. A press raises the tile and a click copies it; the
+    // overlay swallows the click that activates the application or closes a colour popover, and
+    // these ignore it too. An Alt-click shows only the tile's application's tiles. A drag and a
+    // resize show live on the card and reach the board when they end.
     Q_INVOKABLE void pointerPressed();
     Q_INVOKABLE void pointerClicked();
+    Q_INVOKABLE void pointerOptionClicked();
+    Q_INVOKABLE void pointerDragBegan();
+    Q_INVOKABLE void pointerDragChanged(double dx, double dy);
+    Q_INVOKABLE void pointerDragEnded(double dx, double dy);
+    Q_INVOKABLE void pointerResizeBegan();
+    Q_INVOKABLE void pointerResizeChanged(tesserine::TileEdge edge, double dx, double dy);
+    Q_INVOKABLE void pointerResizeEnded(tesserine::TileEdge edge, double dx, double dy);
     // The view came on screen: an image tile without recognised text starts recognising it.
     Q_INVOKABLE void appeared();
     // Adds the recognised text to the board as a plain tile from this tile's application.
@@ -178,6 +197,8 @@ signals:
     void systemColorsOpenChanged();
     void swatchSelectionChanged();
     void tileChanged();
+    void displayedSizeChanged();
+    void dragOffsetChanged();
     void recognizedTextChanged();
     // A copy asks the board to hide after the delay the board window applies.
     void hideAfterCopyRequested();
@@ -187,6 +208,13 @@ private:
     void setHovering(bool hovering);
     void setMagnified(bool magnified, MagnifyAnimation animation, double duration);
     void setBurst(std::optional<CopyBurst> burst);
+    void setDragOffset(QSizeF offset);
+    void setPreview(std::optional<QSizeF> size, QSizeF shift);
+    // A drag or resize runs: hover changes apply at once.
+    bool interactionLive() const { return m_previewSize || !m_dragOffset.isNull(); }
+    // The pointer lifts the tile out of the board's layout for a drag or resize.
+    void beginPointerGesture();
+    ResizedTile resized(TileEdge edge, double dx, double dy) const;
     void startRecognition();
     void applyRecognizedText(const QUuid &tileId, const QString &text);
     void applyPickedColor();
@@ -207,8 +235,11 @@ private:
     TileColorPanelBridge *m_colorPanel = nullptr;
     SwatchSelection m_swatchSelection;
     bool m_wasEditing = false;
-    bool m_interactionLive = false;
     bool m_pressIgnored = false;
+    QSizeF m_dragOffset{0, 0};
+    QSizeF m_resizeStart{0, 0};
+    std::optional<QSizeF> m_previewSize;
+    QSizeF m_resizeShift{0, 0};
     std::optional<CopyBurst> m_burst;
     std::optional<QString> m_recognizedText;
     QPointer<TextRecognitionService> m_recognition;

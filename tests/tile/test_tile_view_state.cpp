@@ -172,7 +172,8 @@ private slots:
     {
         Fixture f;
         f.state.hoverChanged(true);
-        f.state.setInteractionLive(true);
+        f.state.pointerDragBegan();
+        f.state.pointerDragChanged(10, 0);
         f.state.hoverChanged(false);
         QVERIFY(!f.state.hovering());
     }

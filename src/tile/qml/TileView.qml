@@ -18,6 +18,12 @@ Item {
 
     width: cardWidth
     height: cardHeight
+    // The live drag and the shift that keeps the edge opposite a resized one in place. The board
+    // places the tile by its stored centre; the gesture's end moves that.
+    transform: Translate {
+        x: viewState.dragOffset.width + viewState.resizeShift.width
+        y: viewState.dragOffset.height + viewState.resizeShift.height
+    }
     Component.onCompleted: viewState.appeared()
 
     TileViewState {
@@ -135,14 +141,11 @@ Item {
                 }
             }
 
-            // Clicks copy, presses raise; wheel events pass through to the text below.
-            MouseArea {
-                objectName: "tilePointer"
+            // Presses raise, clicks copy, drags move and the edges resize; wheel events and
+            // presses on a shown scroll bar go on to the content below.
+            TilePointer {
                 anchors.fill: parent
-                visible: !viewState.isEditing
-                acceptedButtons: Qt.LeftButton
-                onPressed: viewState.pointerPressed()
-                onClicked: viewState.pointerClicked()
+                viewState: viewState
             }
 
             HoverHandler {
