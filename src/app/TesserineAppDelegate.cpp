@@ -22,6 +22,13 @@
 
 namespace tesserine {
 
+namespace {
+
+// Moves on with every activation change; only the latest activation's grace ends the flag.
+qint64 activationGeneration = 0;
+
+} // namespace
+
 bool InstallLocationCheck::isInApplicationsFolder() const
 {
     return tesserine::isInApplicationsFolder();
@@ -174,6 +181,7 @@ void TesserineAppDelegate::applicationWillHide()
 
 void TesserineAppDelegate::applicationWillResignActive()
 {
+    ++activationGeneration;
     activationClickPending = true;
 }
 
@@ -184,8 +192,14 @@ void TesserineAppDelegate::applicationDidBecomeActive()
         activationClickPending = false;
         return;
     }
-    // Still set while the click that activated the application is being delivered.
-    scheduler->nextTurn([] { activationClickPending = false; });
+    // Still set while the click that activated the application is being delivered. The window
+    // manager gives the focus first and replays the click after it, often in a later turn of the
+    // event loop, so the flag stays a moment longer than one turn.
+    const qint64 generation = ++activationGeneration;
+    scheduler->after(activationClickGrace, [generation] {
+        if (activationGeneration == generation)
+            activationClickPending = false;
+    });
 }
 
 void TesserineAppDelegate::applicationDidUnhide()

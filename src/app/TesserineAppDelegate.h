@@ -31,6 +31,9 @@ class TesserineAppDelegate : public QObject {
     Q_OBJECT
 
 public:
+    // How long after activation a click still counts as the one that activated the application.
+    static constexpr double activationClickGrace = 0.25;
+
     TesserineAppDelegate(BoardEnvironment environment, ApplicationShell &shell, InstallLocationCheck &location,
                          QQmlEngine *engine = nullptr, QObject *parent = nullptr);
     ~TesserineAppDelegate() override;

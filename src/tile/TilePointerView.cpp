@@ -2,6 +2,7 @@
 
 #include "platform/ProcessState.h"
 #include "tile/SwatchPickerRecord.h"
+#include "tile/TileLogging.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -65,6 +66,8 @@ void TilePointerView::mousePressEvent(QMouseEvent *event)
     m_dismissClick = false;
     if (!acceptsFirstMouse() || !openSwatchPickers().isEmpty() || swatchPickerJustClosed()) {
         // The press only activates the application or closes a colour popover.
+        qCDebug(lcTile) << "tile press swallowed:"
+                        << (acceptsFirstMouse() ? "a colour popover closes" : "the click activates the application");
         m_button = event->button();
         m_dismissClick = true;
         event->accept();

@@ -75,10 +75,19 @@ private slots:
         f.delegate.applicationWillResignActive();
         QVERIFY(activationClickPending);
         f.delegate.applicationDidBecomeActive();
-        // The click that activated the application is delivered before the queue's next turn.
+        // The click that activated the application comes after the focus, in the same turn or a
+        // later one.
         QVERIFY(activationClickPending);
         f.scheduler.runPending();
+        QVERIFY(activationClickPending);
+        f.scheduler.advance(TesserineAppDelegate::activationClickGrace);
         QVERIFY(!activationClickPending);
+        // Deactivated again within the grace: the earlier grace does not end the new wait.
+        f.delegate.applicationWillResignActive();
+        f.delegate.applicationDidBecomeActive();
+        f.delegate.applicationWillResignActive();
+        f.scheduler.advance(TesserineAppDelegate::activationClickGrace);
+        QVERIFY(activationClickPending);
     }
 
     void anActivationRequestShowsTheHiddenBoard_data()

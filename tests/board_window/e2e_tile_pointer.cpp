@@ -167,11 +167,13 @@ private:
         qInfo("screenshot %s", qPrintable(path));
         return path;
     }
-    // A terminal of its own window class: copies made while it is in front belong to it.
+    // A terminal of its own window class and instance, which no desktop entry claims: copies
+    // made while it is in front belong to an application of that name.
     QString startTerminal(const QString &windowClass, const QString &geometry)
     {
         QProcess *terminal = m_session.startBackground(
-            QStringLiteral("xterm"), {QStringLiteral("-class"), windowClass, QStringLiteral("-geometry"), geometry});
+            QStringLiteral("xterm"), {QStringLiteral("-name"), windowClass.toLower(), QStringLiteral("-class"),
+                                      windowClass, QStringLiteral("-geometry"), geometry});
         if (!terminal)
             return {};
         QString window;
@@ -191,8 +193,9 @@ private:
     {
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).ok());
         QVERIFY(QTest::qWaitFor([&] { return activeWindow() == window; }, 5000));
-        // The watcher reads the front application on its polls.
-        QTest::qWait(900);
+        // The watcher reads the front application on its polls, once the clipboard that the last
+        // copy's owner left empty has been given up on (2 s) and one more poll.
+        QTest::qWait(3500);
     }
     void copy(const QByteArray &data, const QString &target)
     {
@@ -346,6 +349,51 @@ private slots:
         QVERIFY(readClipboard().out != "neighbour");
     }
 
+    // Middle click always reaches the tile; Alt+click only where the window manager lets it
+    // through (openbox's own bindings take Alt with the left button).
+    void middleClickAndAltClickShowOnlyThatApplication()
+    {
+        const StoredTile other = *storedTile(QStringLiteral("other one"));
+        const QStringList everything = allTiles();
+        const QStringList onlyOther = tilesOf(QStringLiteral("PointerOther"));
+        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_before_filter.png"))), everything);
+
+        clickAt(other.center, QStringLiteral("2"));
+        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_middle_click.png"))), onlyOther);
+        showAll();
+        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_show_all.png"))), everything);
+
+        // With openbox's default bindings.
+        clickAt(other.center, QStringLiteral("1"), {QStringLiteral("alt")});
+        const QStringList underOpenbox = shownTiles(screenshot(QStringLiteral("tile_pointer_alt_click_openbox.png")));
+        qInfo("Alt-click under openbox's default bindings: %s",
+              underOpenbox == onlyOther ? "the board shows only that application's tiles"
+                                        : "openbox keeps the click, the board stays as it was");
+        if (underOpenbox != everything)
+            showAll();
+
+        // Without openbox's Alt+button bindings the Alt-click reaches the tile.
+        QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        QString rc = QString::fromUtf8(defaults.readAll());
+        rc.remove(QRegularExpression(QStringLiteral("<mousebind button=\"A-[^\"]*\"[^>]*>.*?</mousebind>"),
+                                     QRegularExpression::DotMatchesEverythingOption));
+        const QString folder = m_home.configHome() + QStringLiteral("/openbox");
+        QVERIFY(QDir().mkpath(folder));
+        QFile own(folder + QStringLiteral("/rc.xml"));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write(rc.toUtf8());
+        own.close();
+        QVERIFY(runTool(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).ok());
+        QTest::qWait(500);
+        clickAt(other.center, QStringLiteral("1"), {QStringLiteral("alt")});
+        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_alt_click.png"))), onlyOther);
+        // Nothing was copied by the filtering clicks.
+        QVERIFY(readClipboard().out != "other one");
+        showAll();
+        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_show_all_again.png"))), everything);
+    }
+
     void aTileDraggedOntoItsNeighbourSettlesOffIt()
     {
         if (!isActive())
@@ -420,51 +468,6 @@ private slots:
         QVERIFY(std::abs(resized.size.width() / resized.size.height() - ratio) < 1e-6);
         // The top edge stayed where it was.
         QVERIFY(std::abs(resized.rect().top() - image.rect().top()) < 0.01);
-    }
-
-    // Middle click always reaches the tile; Alt+click only where the window manager lets it
-    // through (openbox's own bindings take Alt with the left button).
-    void middleClickAndAltClickShowOnlyThatApplication()
-    {
-        const StoredTile other = *storedTile(QStringLiteral("other one"));
-        const QStringList everything = allTiles();
-        const QStringList onlyOther = tilesOf(QStringLiteral("PointerOther"));
-        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_before_filter.png"))), everything);
-
-        clickAt(other.center, QStringLiteral("2"));
-        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_middle_click.png"))), onlyOther);
-        showAll();
-        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_show_all.png"))), everything);
-
-        // With openbox's default bindings.
-        clickAt(other.center, QStringLiteral("1"), {QStringLiteral("alt")});
-        const QStringList underOpenbox = shownTiles(screenshot(QStringLiteral("tile_pointer_alt_click_openbox.png")));
-        qInfo("Alt-click under openbox's default bindings: %s",
-              underOpenbox == onlyOther ? "the board shows only that application's tiles"
-                                        : "openbox keeps the click, the board stays as it was");
-        if (underOpenbox != everything)
-            showAll();
-
-        // Without openbox's Alt+button bindings the Alt-click reaches the tile.
-        QFile defaults(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        QVERIFY(defaults.open(QIODevice::ReadOnly));
-        QString rc = QString::fromUtf8(defaults.readAll());
-        rc.remove(QRegularExpression(QStringLiteral("<mousebind button=\"A-[^\"]*\"[^>]*>.*?</mousebind>"),
-                                     QRegularExpression::DotMatchesEverythingOption));
-        const QString folder = m_home.configHome() + QStringLiteral("/openbox");
-        QVERIFY(QDir().mkpath(folder));
-        QFile own(folder + QStringLiteral("/rc.xml"));
-        QVERIFY(own.open(QIODevice::WriteOnly));
-        own.write(rc.toUtf8());
-        own.close();
-        QVERIFY(runTool(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).ok());
-        QTest::qWait(500);
-        clickAt(other.center, QStringLiteral("1"), {QStringLiteral("alt")});
-        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_alt_click.png"))), onlyOther);
-        // Nothing was copied by the filtering clicks.
-        QVERIFY(readClipboard().out != "other one");
-        showAll();
-        QCOMPARE(shownTiles(screenshot(QStringLiteral("tile_pointer_show_all_again.png"))), everything);
     }
 
     void cleanupTestCase()
