@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tile/TileEdge.h"
+
 #include <QEasingCurve>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -32,6 +34,7 @@ class Theme : public QObject {
     Q_PROPERTY(double cornerRadius MEMBER cornerRadius CONSTANT)
     Q_PROPERTY(double panelRadius MEMBER panelRadius CONSTANT)
     Q_PROPERTY(double rowRadius MEMBER rowRadius CONSTANT)
+    Q_PROPERTY(double edgeBand MEMBER edgeBand CONSTANT)
 
     Q_PROPERTY(double cardShadowOpacity MEMBER cardShadowOpacity CONSTANT)
     Q_PROPERTY(int cardShadowBlur MEMBER cardShadowBlur CONSTANT)
@@ -77,6 +80,8 @@ public:
     static constexpr double cornerRadius = 28;
     static constexpr double panelRadius = 16;
     static constexpr double rowRadius = 10;
+    // The resize bands along a card's sides: what lies in them belongs to the resize.
+    static constexpr double edgeBand = tileEdgeBand;
 
     // The card shadow: black at 22 %, blur 18, 10 points down. It is one pre-blurred nine-patch
     // of a card; the blur spreads into the padding around it, and the border holds the padding

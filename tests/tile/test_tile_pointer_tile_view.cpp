@@ -23,6 +23,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 // The board window's QML types, registered the way its plugin does in the application; they
 // bring the tile views' module with them.
@@ -74,6 +75,67 @@ struct StateFixture : test::FakeBoard {
         state.setModel(model.get());
         state.setTileId(tile.id);
     }
+};
+
+// The board view's QML in a shown 1440 x 900 window over a fake board, with mouse events sent
+// to the window as the platform delivers them.
+struct BoardViewFixture {
+    test::FakeBoard board;
+    std::unique_ptr<BoardViewController> controller;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> view;
+
+    explicit BoardViewFixture(const QList<Tile> &tiles)
+    {
+        board.model->setTiles(tiles);
+        controller = std::make_unique<BoardViewController>(*board.model);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(ThumbnailImageProvider::providerId, new ThumbnailImageProvider(*board.model));
+        engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
+        window.resize(1440, 900);
+    }
+    ~BoardViewFixture() { view.reset(); }
+
+    // Shows the board and waits until the tiles' arrival has settled.
+    bool show()
+    {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tesserine/BoardWindow/BoardView.qml")));
+        view.reset(component.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue(controller.get())}}));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        if (!item) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return false;
+        }
+        item->setParentItem(window.contentItem());
+        window.show();
+        window.requestActivate();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        for (QQuickItem *slot : itemsNamed(window.contentItem(), QStringLiteral("tileSlot"))) {
+            if (!QTest::qWaitFor([slot] { return slot->scale() == 1.0; }))
+                return false;
+        }
+        return true;
+    }
+    // The overlay of the card whose centre is at that point of the board.
+    QQuickItem *overlayAt(QPointF center) const
+    {
+        for (QQuickItem *item : itemsNamed(window.contentItem(), QStringLiteral("tilePointer"))) {
+            if (item->mapToScene(QPointF(item->width() / 2, item->height() / 2)) == center)
+                return item;
+        }
+        return nullptr;
+    }
+    void send(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, at, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    Tile stored(const QUuid &id) const { return board.model->tiles().at(board.model->tileIndex(id)); }
 };
 
 } // namespace
@@ -233,52 +295,19 @@ private slots:
     // follows the pointer live and the model changes when the button goes up.
     void throughTheBoardView()
     {
-        test::FakeBoard board;
         Tile text = makeTile(TileContent::plain(QStringLiteral("drag me")), QPointF(400, 300));
         text.width = 200;
         text.height = 100;
-        Tile other =
+        const Tile other =
             makeTile(TileContent::plain(QStringLiteral("elsewhere")), QPointF(1000, 600), QStringLiteral("Other"));
-        board.model->setTiles({text, other});
-        BoardViewController controller(*board.model);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.addImageProvider(ThumbnailImageProvider::providerId, new ThumbnailImageProvider(*board.model));
-        engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
-        QQuickWindow window;
-        window.resize(1440, 900);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tesserine/BoardWindow/BoardView.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        std::unique_ptr<QObject> object(
-            component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)}}));
-        auto *view = qobject_cast<QQuickItem *>(object.get());
-        QVERIFY2(view, qPrintable(component.errorString()));
-        view->setParentItem(window.contentItem());
-        window.show();
-        window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-
-        // Once the tiles' arrival has settled.
-        for (QQuickItem *slot : itemsNamed(window.contentItem(), QStringLiteral("tileSlot")))
-            QTRY_COMPARE(slot->scale(), 1.0);
-        QQuickItem *card = nullptr;
-        for (QQuickItem *item : itemsNamed(window.contentItem(), QStringLiteral("tilePointer"))) {
-            if (item->mapToScene(QPointF(100, 50)) == QPointF(400, 300))
-                card = item;
-        }
+        BoardViewFixture f({text, other});
+        QVERIFY(f.show());
+        QQuickItem *card = f.overlayAt(QPointF(400, 300));
         QVERIFY(card);
-        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton,
-                              Qt::KeyboardModifiers modifiers = {}) {
-            const Qt::MouseButtons buttons =
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-            QMouseEvent event(type, at, at, window.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button,
-                              buttons, modifiers);
-            QCoreApplication::sendEvent(&window, &event);
-        };
 
         // Hovering the card shows its border.
-        send(QEvent::MouseMove, QPointF(380, 310), Qt::NoButton);
-        send(QEvent::MouseMove, QPointF(400, 300), Qt::NoButton);
+        f.send(QEvent::MouseMove, QPointF(380, 310), Qt::NoButton);
+        f.send(QEvent::MouseMove, QPointF(400, 300), Qt::NoButton);
         TileViewState *state = nullptr;
         for (QQuickItem *item = card; item && !state; item = item->parentItem())
             state = item->findChild<TileViewState *>(QString(), Qt::FindDirectChildrenOnly);
@@ -286,36 +315,109 @@ private slots:
         QTRY_VERIFY(state->hovering());
 
         // A drag: the card follows at once, the board takes the move at the end.
-        send(QEvent::MouseButtonPress, QPointF(400, 300));
-        send(QEvent::MouseMove, QPointF(450, 330));
-        send(QEvent::MouseMove, QPointF(500, 360));
+        f.send(QEvent::MouseButtonPress, QPointF(400, 300));
+        f.send(QEvent::MouseMove, QPointF(450, 330));
+        f.send(QEvent::MouseMove, QPointF(500, 360));
         QCOMPARE(card->mapToScene(QPointF(100, 50)), QPointF(500, 360));
-        QCOMPARE(centerOf(*board.model, text.id), QPointF(400, 300));
-        send(QEvent::MouseButtonRelease, QPointF(500, 360));
-        QCOMPARE(centerOf(*board.model, text.id), QPointF(500, 360));
+        QCOMPARE(centerOf(*f.board.model, text.id), QPointF(400, 300));
+        f.send(QEvent::MouseButtonRelease, QPointF(500, 360));
+        QCOMPARE(centerOf(*f.board.model, text.id), QPointF(500, 360));
         QCOMPARE(card->mapToScene(QPointF(100, 50)), QPointF(500, 360));
 
         // A resize by the right band: the card is at its live width at once, the left edge stays.
-        send(QEvent::MouseButtonPress, QPointF(596, 360));
-        send(QEvent::MouseMove, QPointF(640, 360));
-        send(QEvent::MouseMove, QPointF(696, 360));
+        f.send(QEvent::MouseButtonPress, QPointF(596, 360));
+        f.send(QEvent::MouseMove, QPointF(640, 360));
+        f.send(QEvent::MouseMove, QPointF(696, 360));
         QCOMPARE(card->width(), 300.0);
         QCOMPARE(card->mapToScene(QPointF(0, 0)), QPointF(400, 310));
-        QCOMPARE(tileFrameSize(board.model->tiles().at(board.model->tileIndex(text.id))), QSizeF(200, 100));
-        send(QEvent::MouseButtonRelease, QPointF(696, 360));
-        QCOMPARE(tileFrameSize(board.model->tiles().at(board.model->tileIndex(text.id))), QSizeF(300, 100));
+        QCOMPARE(tileFrameSize(f.board.model->tiles().at(f.board.model->tileIndex(text.id))), QSizeF(200, 100));
+        f.send(QEvent::MouseButtonRelease, QPointF(696, 360));
+        QCOMPARE(tileFrameSize(f.board.model->tiles().at(f.board.model->tileIndex(text.id))), QSizeF(300, 100));
         QCOMPARE(card->mapToScene(QPointF(0, 0)), QPointF(400, 310));
 
         // A middle click shows only the tile's application; the other tile's view goes.
-        send(QEvent::MouseButtonPress, QPointF(550, 360), Qt::MiddleButton);
-        send(QEvent::MouseButtonRelease, QPointF(550, 360), Qt::MiddleButton);
-        QCOMPARE(board.model->filterAppKey(), std::optional<QString>(appKey(text)));
-        QVERIFY(!board.pasteboard.stringForType(QStringLiteral("public.utf8-plain-text")));
-        board.model->setFilterAppKey(std::nullopt);
+        f.send(QEvent::MouseButtonPress, QPointF(550, 360), Qt::MiddleButton);
+        f.send(QEvent::MouseButtonRelease, QPointF(550, 360), Qt::MiddleButton);
+        QCOMPARE(f.board.model->filterAppKey(), std::optional<QString>(appKey(text)));
+        QVERIFY(!f.board.pasteboard.stringForType(QStringLiteral("public.utf8-plain-text")));
+        f.board.model->setFilterAppKey(std::nullopt);
 
         // While the tile is edited its overlay is gone: presses go to the text.
-        board.model->setEditingTileID(text.id);
-        QTRY_VERIFY(itemsNamed(window.contentItem(), QStringLiteral("tilePointer")).size() == 1);
+        f.board.model->setEditingTileID(text.id);
+        QTRY_VERIFY(itemsNamed(f.window.contentItem(), QStringLiteral("tilePointer")).size() == 1);
+    }
+
+    // An image tile resized by its bottom edge: the picture is stretched while the edge moves,
+    // and while it decodes at the new size the last picture stays on the card.
+    void anImageKeepsItsPictureThroughAResize()
+    {
+        Tile image = makeTile(TileContent::image(test::filledPng(QSize(400, 200), Qt::darkCyan)), QPointF(400, 300));
+        image.width = 200;
+        image.height = 100;
+        BoardViewFixture f({image});
+        QVERIFY(f.show());
+        const QList<QQuickItem *> pictures = itemsNamed(f.window.contentItem(), QStringLiteral("picture"));
+        QCOMPARE(pictures.size(), 1);
+        QQuickItem *picture = pictures.first();
+        QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
+        const QSizeF decoded = picture->property("sourceSize").toSizeF();
+        const QList<QQuickItem *> previousPictures =
+            itemsNamed(f.window.contentItem(), QStringLiteral("previousPicture"));
+        QCOMPARE(previousPictures.size(), 1);
+        QQuickItem *previous = previousPictures.first();
+        QTRY_COMPARE(previous->property("status").toInt(), 1);
+
+        f.send(QEvent::MouseButtonPress, QPointF(400, 346));
+        for (int dy = 10; dy <= 100; dy += 10)
+            f.send(QEvent::MouseMove, QPointF(400, 346 + dy));
+        QCOMPARE(picture->height(), 200.0 - 24);
+        QCOMPARE(picture->property("sourceSize").toSizeF(), decoded);
+        QCOMPARE(picture->property("status").toInt(), 1);
+        f.send(QEvent::MouseButtonRelease, QPointF(400, 446));
+        QCOMPARE(tileFrameSize(f.stored(image.id)), QSizeF(400, 200));
+        // The new size decodes; the card still shows the last picture meanwhile.
+        QVERIFY(picture->property("sourceSize").toSizeF() != decoded);
+        if (picture->property("status").toInt() != 1) {
+            QVERIFY(previous->isVisible());
+            QCOMPARE(previous->property("status").toInt(), 1);
+        }
+        QTRY_COMPARE(picture->property("status").toInt(), 1);
+        QVERIFY(!previous->isVisible());
+    }
+
+    // The text's scroll bar lies just inside the right resize band: while it shows, a press on
+    // it scrolls; the band beside it still resizes.
+    void theTextScrollBarTakesItsOwnPress()
+    {
+        QString lines;
+        for (int i = 0; i < 60; ++i)
+            lines += QStringLiteral("line %1\n").arg(i);
+        Tile text = makeTile(TileContent::plain(lines), QPointF(400, 300));
+        text.width = 200;
+        text.height = 200;
+        BoardViewFixture f({text});
+        QVERIFY(f.show());
+        QList<QQuickItem *> bars;
+        for (QQuickItem *item : itemsNamed(f.window.contentItem(), QString())) {
+            if (item->inherits("QQuickScrollBar") && item->property("orientation").toInt() == Qt::Vertical)
+                bars.append(item);
+        }
+        QCOMPARE(bars.size(), 1);
+        QQuickItem *bar = bars.first();
+        const QRectF onScene = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY2(onScene.right() <= 500 - 10 && onScene.left() >= 400, qPrintable(QString::number(onScene.left())));
+        // The wheel scrolls the text and shows the bar.
+        const QPointF inside(400, 300);
+        QWheelEvent wheel(inside, f.window.mapToGlobal(inside), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&f.window, &wheel);
+        QTRY_VERIFY(bar->property("position").toDouble() > 0);
+        const double position = bar->property("position").toDouble();
+        f.send(QEvent::MouseButtonPress, QPointF(onScene.center().x(), 360));
+        QVERIFY(bar->property("pressed").toBool());
+        f.send(QEvent::MouseButtonRelease, QPointF(onScene.center().x(), 360));
+        QVERIFY(bar->property("position").toDouble() > position);
+        QCOMPARE(tileFrameSize(f.stored(text.id)), QSizeF(200, 200));
     }
 };
 

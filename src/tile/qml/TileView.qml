@@ -189,6 +189,7 @@ Item {
             clip: true
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            ScrollBar.vertical: TileScrollBar { view: scroller }
             Flickable {
                 boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
                 contentHeight: plainText.implicitHeight + 32
@@ -214,6 +215,7 @@ Item {
             clip: true
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            ScrollBar.vertical: TileScrollBar { view: richScroller }
             TextEdit {
                 width: richScroller.availableWidth
                 readOnly: true
@@ -231,17 +233,38 @@ Item {
     Component {
         id: imageContent
         Item {
+            id: imageArea
             objectName: "imageContent"
+            // Decoded for the tile's stored size, on Qt Quick's loader thread: a screenshot never
+            // holds up a frame. A live resize stretches the picture instead of decoding it at
+            // every step; while a new size decodes, the last decoded picture stays on the card.
+            readonly property size decodeSize: Qt.size(Math.max(1, viewState.frameSize.width - 24) * Screen.devicePixelRatio,
+                                                       Math.max(1, viewState.frameSize.height - 24) * Screen.devicePixelRatio)
+            property size shownSize: Qt.size(0, 0)
             Image {
+                objectName: "previousPicture"
                 anchors.fill: parent
                 anchors.margins: 12
-                source: viewState.imageSource
-                sourceSize: Qt.size(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+                visible: picture.status !== Image.Ready
+                source: imageArea.shownSize.width > 0 ? viewState.imageSource : ""
+                sourceSize: imageArea.shownSize
                 fillMode: Image.PreserveAspectFit
-                // Decoded on Qt Quick's loader thread: a screenshot never holds up a frame.
                 asynchronous: true
                 cache: false
                 smooth: true
+            }
+            Image {
+                id: picture
+                objectName: "picture"
+                anchors.fill: parent
+                anchors.margins: 12
+                source: viewState.imageSource
+                sourceSize: imageArea.decodeSize
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                cache: false
+                smooth: true
+                onStatusChanged: if (status === Image.Ready) imageArea.shownSize = sourceSize
             }
         }
     }
