@@ -8,21 +8,25 @@
 #include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardDocument.h"
 #include "board/storage/BoardStorage.h"
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardViewController.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
+#include "platform/AtomicFile.h"
 #include "platform/MainScheduler.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/fake/FakeUserDefaults.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "tile/TilePointerView.h"
+#include "tile/TileViewState.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QMutex>
@@ -79,11 +83,6 @@ void wait(int ms)
     QTimer::singleShot(ms, &pause, &QEventLoop::quit);
     pause.exec();
 }
-
-struct Gesture {
-    QList<double> frames; // ms between frames while the pointer moved
-    double commitMs = 0;  // the release: settling or clamping, saving, the view's update
-};
 
 double median(QList<double> values)
 {
@@ -151,18 +150,32 @@ int main(int argc, char **argv)
     if (!installBoardView(window, model, engine))
         return 1;
     QQuickWindow *quick = window.window();
+    // Frame times come from the thread that renders (the GUI thread with the software renderer).
     QMutex framesMutex;
-    QList<qint64> frames;
+    QList<qint64> swaps;
+    QList<double> costs;
+    qint64 frameBegan = 0;
+    QObject::connect(
+        quick, &QQuickWindow::beforeFrameBegin, &app,
+        [&] {
+            QMutexLocker lock(&framesMutex);
+            frameBegan = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
     QObject::connect(
         quick, &QQuickWindow::frameSwapped, &app,
         [&] {
             QMutexLocker lock(&framesMutex);
-            frames.append(clock.nsecsElapsed());
+            const qint64 now = clock.nsecsElapsed();
+            swaps.append(now);
+            if (frameBegan > 0)
+                costs.append((now - frameBegan) / 1e6);
         },
         Qt::DirectConnection);
     const auto takeFrames = [&] {
         QMutexLocker lock(&framesMutex);
-        return std::exchange(frames, {});
+        costs.clear();
+        return std::exchange(swaps, {});
     };
     window.showBoard(true);
     quick->show();
@@ -171,28 +184,36 @@ int main(int argc, char **argv)
     // The board as the application keeps it: its document and data files written once.
     model.setCanSave(true);
     saveBoard(model);
-
-    const auto overlayOf = [&](const Tile &tile) -> TilePointerView * {
-        const QRectF rect = tileRect(tile, model.boardSize());
-        // Repeater delegates are items of the visual tree, not children of the window's objects.
-        const std::function<TilePointerView *(QQuickItem *)> search = [&](QQuickItem *item) -> TilePointerView * {
-            if (auto *view = qobject_cast<TilePointerView *>(item)) {
-                const QRectF onScene = view->mapRectToScene(QRectF(QPointF(), view->size()));
-                if ((onScene.center() - rect.center()).manhattanLength() < 1)
-                    return view;
-            }
-            for (QQuickItem *child : item->childItems()) {
-                if (TilePointerView *found = search(child))
-                    return found;
-            }
-            return nullptr;
-        };
-        return search(quick->contentItem());
+    // Text recognition of the screenshots runs once on worker threads after the board comes up;
+    // the gestures are measured on a board that has finished it.
+    QList<TileViewState *> states;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        states.append(item->findChildren<TileViewState *>(Qt::FindDirectChildrenOnly));
+        for (QQuickItem *child : item->childItems())
+            collect(child);
     };
+    collect(quick->contentItem());
+    QElapsedTimer recognition;
+    recognition.start();
+    const auto recognising = [&] {
+        return std::any_of(states.cbegin(), states.cend(), [](const TileViewState *state) {
+            return state->kind() == TileContent::Kind::Image && !state->recognizedText();
+        });
+    };
+    while (recognising() && recognition.elapsed() < 180000)
+        wait(200);
+    const double recognitionSeconds = recognition.elapsed() / 1000.0;
+
     const auto send = [&](QEvent::Type type, QPointF point, Qt::MouseButtons buttons) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, point, point, quick->mapToGlobal(point), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(quick, &event);
+    };
+    struct Gesture {
+        QList<double> intervals; // ms between frames shown while the pointer moved
+        QList<double> costs;     // ms to make each of those frames
+        QList<double> moves;     // ms the GUI thread spent on each pointer move
+        double commitMs = 0;     // the release: settling or clamping, saving, the view's update
     };
     // Presses at from, moves along path(t) for t in 0 ... 1 over the given time, one move every
     // 4 ms (faster than frames come), and releases at the end.
@@ -209,79 +230,119 @@ int main(int argc, char **argv)
         QObject::connect(&mover, &QTimer::timeout, &loop, [&] {
             const double t = std::min(1.0, moving.elapsed() / double(durationMs));
             at = from + path(t);
+            QElapsedTimer handling;
+            handling.start();
             send(QEvent::MouseMove, at, Qt::LeftButton);
+            result.moves.append(handling.nsecsElapsed() / 1e6);
             if (t >= 1.0)
                 loop.quit();
         });
         mover.start(4);
         loop.exec();
         mover.stop();
+        {
+            QMutexLocker lock(&framesMutex);
+            result.costs = costs;
+        }
         const QList<qint64> swapped = takeFrames();
         for (qsizetype i = 1; i < swapped.size(); ++i)
-            result.frames.append((swapped.at(i) - swapped.at(i - 1)) / 1e6);
+            result.intervals.append((swapped.at(i) - swapped.at(i - 1)) / 1e6);
         QElapsedTimer commit;
         commit.start();
         send(QEvent::MouseButtonRelease, at, Qt::NoButton);
         result.commitMs = commit.nsecsElapsed() / 1e6;
-        wait(400);
+        wait(300);
         return result;
     };
+    const auto firstTile = [&](bool image) {
+        return *std::find_if(model.tiles().cbegin(), model.tiles().cend(),
+                             [image](const Tile &tile) { return tile.content.isImage() == image && !tile.pinned; });
+    };
+    const auto grabPoint = [&](bool image) {
+        const QRectF rect = tileRect(firstTile(image), model.boardSize());
+        // A text tile by its middle, a screenshot by its bottom band.
+        return image ? QPointF(rect.center().x(), rect.bottom() - 4) : rect.center();
+    };
 
+    // Long gestures for the frames: a text tile dragged over the board and its neighbours, a
+    // screenshot grown and shrunk by its bottom edge.
     constexpr int rounds = 3;
-    QList<double> dragFrames, resizeFrames, moveCommits, resizeCommits;
+    Gesture drags, resizes;
+    const auto add = [](Gesture &into, const Gesture &one) {
+        into.intervals += one.intervals;
+        into.costs += one.costs;
+        into.moves += one.moves;
+    };
     for (int round = 0; round < rounds; ++round) {
-        // A text tile dragged over the board and its neighbours, back and forth.
-        const Tile text = *std::find_if(model.tiles().cbegin(), model.tiles().cend(),
-                                        [](const Tile &tile) { return tile.content.isPlain() && !tile.pinned; });
-        TilePointerView *textView = overlayOf(text);
-        if (!textView) {
-            std::fprintf(stderr, "no pointer overlay for the text tile\n");
-            return 1;
-        }
-        const QPointF grab = tileRect(text, model.boardSize()).center();
-        const Gesture drag = gesture(
-            grab, [](double t) { return QPointF(std::sin(t * 3.14159) * 700, t * 300); }, 2000);
-        dragFrames += drag.frames;
-        moveCommits.append(drag.commitMs);
-
-        // A screenshot tile grown and shrunk by its bottom edge.
-        const Tile image = *std::find_if(model.tiles().cbegin(), model.tiles().cend(),
-                                         [](const Tile &tile) { return tile.content.isImage() && !tile.pinned; });
-        const QRectF imageRect = tileRect(image, model.boardSize());
-        const QPointF band(imageRect.center().x(), imageRect.bottom() - 4);
-        const Gesture resize = gesture(
-            band, [](double t) { return QPointF(0, std::sin(t * 3.14159) * 250 + t * 60); }, 2000);
-        resizeFrames += resize.frames;
-        resizeCommits.append(resize.commitMs);
+        add(drags, gesture(
+                       grabPoint(false), [](double t) { return QPointF(std::sin(t * 3.14159) * 700, t * 300); }, 2000));
+        add(resizes,
+            gesture(
+                grabPoint(true), [](double t) { return QPointF(0, std::sin(t * 3.14159) * 250 + t * 60); }, 2000));
     }
 
-    // The commits alone, without the view: settling with the save, and the save by itself.
-    const Tile probe = model.tiles().at(25);
-    QList<double> moveTileMs, saveMs;
+    // Short gestures for the commits, with the board saved as always and, to tell the disk's
+    // share apart, without saving.
+    QList<double> moveCommits, resizeCommits, moveCommitsUnsaved, resizeCommitsUnsaved;
+    for (bool saving : {true, false}) {
+        model.setCanSave(saving);
+        for (int i = 0; i < 15; ++i) {
+            const double dx = i % 2 ? -160 : 160;
+            (saving ? moveCommits : moveCommitsUnsaved)
+                .append(gesture(
+                            grabPoint(false), [dx](double t) { return QPointF(dx * t, 0); }, 100)
+                            .commitMs);
+            const double dy = i % 2 ? -60 : 60;
+            (saving ? resizeCommits : resizeCommitsUnsaved)
+                .append(gesture(
+                            grabPoint(true), [dy](double t) { return QPointF(0, dy * t); }, 100)
+                            .commitMs);
+        }
+    }
+    model.setCanSave(true);
+
+    // The save's floor: the document encoded, and written durably on its own.
+    QList<double> encodeMs, durableMs;
+    qsizetype documentBytes = 0;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer timer;
         timer.start();
-        moveTile(model, probe.id, i % 2 ? -230 : 230, 0);
-        moveTileMs.append(timer.nsecsElapsed() / 1e6);
+        BoardFile file;
+        for (const Tile &tile : model.tiles())
+            file.tiles.append(makeRecord(tile));
+        file.archive.emplace();
+        for (const Tile &tile : model.archive())
+            file.archive->append(makeRecord(tile));
+        const QByteArray bytes = encodeBoardFile(file).value_or(QByteArray());
+        encodeMs.append(timer.nsecsElapsed() / 1e6);
+        documentBytes = bytes.size();
         timer.restart();
-        saveBoard(model);
-        saveMs.append(timer.nsecsElapsed() / 1e6);
+        writeFileAtomically(directory.filePath(QStringLiteral("floor.json")), bytes);
+        durableMs.append(timer.nsecsElapsed() / 1e6);
     }
 
-    std::printf("tile pointer, full board (54 tiles, 20 screenshots, 60 archived), %s renderer\n",
-                backend == SceneGraphBackend::software ? "software" : "OpenGL");
-    std::printf("  dragging a text tile:     median frame %6.1f ms, longest %6.1f ms (budget 8 / 33; %lld frames)\n",
-                median(dragFrames), longest(dragFrames), static_cast<long long>(dragFrames.size()));
-    std::printf("  resizing a screenshot:    median frame %6.1f ms, longest %6.1f ms (budget 8 / 33; %lld frames)\n",
-                median(resizeFrames), longest(resizeFrames), static_cast<long long>(resizeFrames.size()));
-    std::printf("  committing a move:        %6.2f ms longest of %d releases (budget 5; settle, save, view)\n",
-                longest(moveCommits), rounds);
-    std::printf("  committing a resize:      %6.2f ms longest of %d releases (budget 5; clamp, save, view)\n",
-                longest(resizeCommits), rounds);
-    std::printf("  moveTile alone:           %6.2f ms median, %6.2f ms longest (settling and the save)\n",
-                median(moveTileMs), longest(moveTileMs));
-    std::printf("  saveBoard alone:          %6.2f ms median, %6.2f ms longest (the floor: the document written "
-                "and synced)\n",
-                median(saveMs), longest(saveMs));
+    std::printf("tile pointer, full board (54 tiles, 20 screenshots, 60 archived), %s renderer, after the "
+                "screenshots' text recognition (%.0f s)\n",
+                backend == SceneGraphBackend::software ? "software" : "OpenGL", recognitionSeconds);
+    const auto frames = [&](const char *what, const Gesture &g) {
+        std::printf("  %s: frame made in %5.1f ms median, %5.1f ms longest (budget 8 / 33); %lld frames %5.1f ms "
+                    "apart (median), %5.1f ms longest gap; a pointer move handled in %4.2f ms median, %5.2f ms "
+                    "longest\n",
+                    what, median(g.costs), longest(g.costs), static_cast<long long>(g.intervals.size()),
+                    median(g.intervals), longest(g.intervals), median(g.moves), longest(g.moves));
+    };
+    frames("dragging a text tile ", drags);
+    frames("resizing a screenshot", resizes);
+    std::printf("  committing a move:   %5.2f ms median, %5.2f ms longest of %lld releases (budget 5; settle, "
+                "save, view); %5.2f / %5.2f ms without the save\n",
+                median(moveCommits), longest(moveCommits), static_cast<long long>(moveCommits.size()),
+                median(moveCommitsUnsaved), longest(moveCommitsUnsaved));
+    std::printf("  committing a resize: %5.2f ms median, %5.2f ms longest of %lld releases (budget 5; clamp, "
+                "save, view); %5.2f / %5.2f ms without the save\n",
+                median(resizeCommits), longest(resizeCommits), static_cast<long long>(resizeCommits.size()),
+                median(resizeCommitsUnsaved), longest(resizeCommitsUnsaved));
+    std::printf("  the save's floor:    %5.2f ms median to encode the document (%lld bytes), %5.2f ms median and "
+                "%5.2f ms longest to write it durably (file and folder synced)\n",
+                median(encodeMs), static_cast<long long>(documentBytes), median(durableMs), longest(durableMs));
     return 0;
 }
