@@ -32,7 +32,9 @@ class TesserineAppDelegate : public QObject {
 
 public:
     // How long after activation a click still counts as the one that activated the application.
-    static constexpr double activationClickGrace = 0.25;
+    // The window manager replays that click a millisecond or two after it gives the focus; a
+    // click meant for the board after a keyboard or tray activation comes far later.
+    static constexpr double activationClickGrace = 0.05;
 
     TesserineAppDelegate(BoardEnvironment environment, ApplicationShell &shell, InstallLocationCheck &location,
                          QQmlEngine *engine = nullptr, QObject *parent = nullptr);
