@@ -9,7 +9,6 @@
 #include "platform/ProcessState.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/TilePointerView.h"
-#include "tile/TileStyle.h"
 #include "tile/TileViewState.h"
 
 #include "support/FakeBoard.h"
@@ -78,13 +77,15 @@ struct StateFixture : test::FakeBoard {
 };
 
 // The board view's QML in a shown 1440 x 900 window over a fake board, with mouse events sent
-// to the window as the platform delivers them.
+// to the window as the platform delivers them. The cards go without their shadow: a cached
+// picture's texture outlives the window in Qt 6.4.
 struct BoardViewFixture {
     test::FakeBoard board;
     std::unique_ptr<BoardViewController> controller;
     QQmlEngine engine;
-    QQuickWindow window;
     std::unique_ptr<QObject> view;
+    // Goes first, taking the scene graph with it, and then the view's items.
+    QQuickWindow window;
 
     explicit BoardViewFixture(const QList<Tile> &tiles)
     {
@@ -92,10 +93,8 @@ struct BoardViewFixture {
         controller = std::make_unique<BoardViewController>(*board.model);
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.addImageProvider(ThumbnailImageProvider::providerId, new ThumbnailImageProvider(*board.model));
-        engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
         window.resize(1440, 900);
     }
-    ~BoardViewFixture() { view.reset(); }
 
     // Shows the board and waits until the tiles' arrival has settled.
     bool show()
