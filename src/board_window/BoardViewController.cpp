@@ -3,6 +3,7 @@
 #include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
 #include "board/model/TileListModel.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
@@ -32,7 +33,8 @@ const QUrl boardViewUrl(QStringLiteral("qrc:/Tesserine/BoardWindow/BoardView.qml
 
 BoardViewController::BoardViewController(BoardModel &model, QObject *parent)
     : QObject(parent), m_model(&model), m_tiles(new TileListModel(model, TileListModel::Source::visibleTiles, this)),
-      m_archive(new TileListModel(model, TileListModel::Source::archive, this))
+      m_archive(new TileListModel(model, TileListModel::Source::archive, this)),
+      m_archiveList(new ArchiveList(model, *m_archive, this)), m_appsList(new BoardAppsList(model, this))
 {
     // Without a main queue (a bare model) tiles leave at once.
     if (MainScheduler *scheduler = model.environment().scheduler)
@@ -57,6 +59,10 @@ BoardViewController::BoardViewController(BoardModel &model, QObject *parent)
     connect(&model, &BoardModel::filterAppKeyChanged, this, &BoardViewController::filterChanged);
     connect(&model, &BoardModel::archiveZRankChanged, this, &BoardViewController::archiveStackingValueChanged);
     connect(&m_magnified, &MagnifiedTilePreference::valueChanged, this, &BoardViewController::magnifiedTileIDChanged);
+    connect(&m_archiveRaisedPreference, &ArchiveRaisedPreference::valueChanged, this,
+            [this] { setArchiveRaised(m_archiveRaisedPreference.value()); });
+    if (BoardPreferences *preferences = model.environment().preferences)
+        connect(preferences, &BoardPreferences::tileSizeChanged, this, &BoardViewController::archiveWidthChanged);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
@@ -101,6 +107,16 @@ void BoardViewController::setArchiveRaised(bool raised)
     m_archiveRaised = raised;
     emit archiveRaisedChanged();
     emit archiveStackingValueChanged();
+}
+
+double BoardViewController::archiveWidth() const
+{
+    return m_model ? tesserine::archiveWidth(boardTileSize(*m_model)) : tesserine::archiveWidth(TileSize::medium);
+}
+
+double BoardViewController::archiveHeight() const
+{
+    return tesserine::archiveHeight;
 }
 
 double BoardViewController::tileStackingValue(qint64 zRank, const QString &tileId) const

@@ -2,6 +2,9 @@
 
 #include "board/model/BoardModel.h"
 #include "board/model/TileListModel.h"
+#include "board_window/ArchiveList.h"
+#include "board_window/ArchiveRaisedPreference.h"
+#include "board_window/BoardAppsList.h"
 #include "tile/MagnifiedTilePreference.h"
 
 #include <QObject>
@@ -37,6 +40,14 @@ class BoardViewController : public QObject {
     Q_PROPERTY(QString magnifiedTileID READ magnifiedTileIDString NOTIFY magnifiedTileIDChanged)
     Q_PROPERTY(bool archiveRaised READ archiveRaised WRITE setArchiveRaised NOTIFY archiveRaisedChanged)
     Q_PROPERTY(double archiveStackingValue READ archiveStackingValue NOTIFY archiveStackingValueChanged)
+    // The archive stack: its rows, its size (one cell of the tile-size preset wide) and what its
+    // view publishes while raised.
+    Q_PROPERTY(tesserine::ArchiveList *archiveList READ archiveList CONSTANT)
+    Q_PROPERTY(double archiveWidth READ archiveWidth NOTIFY archiveWidthChanged)
+    Q_PROPERTY(double archiveHeight READ archiveHeight CONSTANT)
+    Q_PROPERTY(tesserine::ArchiveRaisedPreference *archiveRaisedPreference READ archiveRaisedPreference CONSTANT)
+    // The applications box's rows.
+    Q_PROPERTY(tesserine::BoardAppsList *appsList READ appsList CONSTANT)
 
 public:
     // How long a tile that left the board keeps its view for its exit: the board's spring
@@ -61,7 +72,13 @@ public:
     QString magnifiedTileIDString() const;
     MagnifiedTilePreference &magnifiedPreference() { return m_magnified; }
     bool archiveRaised() const { return m_archiveRaised; }
+    // The handler of the archive stack's raised preference.
     void setArchiveRaised(bool raised);
+    ArchiveRaisedPreference *archiveRaisedPreference() { return &m_archiveRaisedPreference; }
+    ArchiveList *archiveList() const { return m_archiveList; }
+    double archiveWidth() const;
+    double archiveHeight() const;
+    BoardAppsList *appsList() const { return m_appsList; }
 
     Q_INVOKABLE double tileStackingValue(qint64 zRank, const QString &tileId) const;
     double archiveStackingValue() const;
@@ -98,6 +115,7 @@ signals:
     void magnifiedTileIDChanged();
     void archiveRaisedChanged();
     void archiveStackingValueChanged();
+    void archiveWidthChanged();
 
 private:
     void updateViewOrder();
@@ -106,6 +124,9 @@ private:
     TileListModel *m_tiles = nullptr;
     TileListModel *m_archive = nullptr;
     MagnifiedTilePreference m_magnified;
+    ArchiveRaisedPreference m_archiveRaisedPreference;
+    ArchiveList *m_archiveList = nullptr;
+    BoardAppsList *m_appsList = nullptr;
     bool m_archiveRaised = false;
     bool m_welcomeVisible = false;
     bool m_archiveVisible = false;

@@ -86,22 +86,30 @@ void ThumbnailCache::clear()
     m_cache.clear();
 }
 
-void ThumbnailCache::registerSource(const QUuid &id, const QByteArray &data)
+void ThumbnailCache::registerSource(const QUuid &id, const QByteArray &data, const void *owner)
 {
     QMutexLocker lock(&m_mutex);
-    m_sources.insert(id, data);
+    Source &source = m_sources[id];
+    source.data = data;
+    source.owners.insert(owner);
 }
 
-void ThumbnailCache::unregisterSource(const QUuid &id)
+void ThumbnailCache::unregisterSource(const QUuid &id, const void *owner)
 {
     QMutexLocker lock(&m_mutex);
-    m_sources.remove(id);
+    const auto found = m_sources.find(id);
+    if (found == m_sources.end())
+        return;
+    found->owners.remove(owner);
+    if (found->owners.isEmpty())
+        m_sources.erase(found);
 }
 
 QByteArray ThumbnailCache::source(const QUuid &id) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_sources.value(id);
+    const auto found = m_sources.constFind(id);
+    return found == m_sources.cend() ? QByteArray() : found->data;
 }
 
 ThumbnailImageProvider::ThumbnailImageProvider(BoardModel &) : QQuickImageProvider(QQuickImageProvider::Image)

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QQuickImageProvider>
+#include <QSet>
 #include <QSize>
 #include <QUuid>
 
@@ -31,9 +32,11 @@ public:
     QImage image(const QUuid &id, const QByteArray &data, QSize bound);
     bool contains(const QUuid &id) const;
     // The encoded bytes behind a tile id, registered by the tile's view on the main thread so that
-    // decoding can run on Qt Quick's image loader thread without touching the model.
-    void registerSource(const QUuid &id, const QByteArray &data);
-    void unregisterSource(const QUuid &id);
+    // decoding can run on Qt Quick's image loader thread without touching the model. Each owner
+    // (a tile view, the archive list) registers on its own: a tile that moves between the board
+    // and the archive keeps its source while either still shows it. The latest bytes count.
+    void registerSource(const QUuid &id, const QByteArray &data, const void *owner = nullptr);
+    void unregisterSource(const QUuid &id, const void *owner = nullptr);
     QByteArray source(const QUuid &id) const;
     void remove(const QUuid &id);
     void clear();
@@ -44,7 +47,11 @@ public:
 private:
     mutable QMutex m_mutex;
     QCache<QUuid, QImage> m_cache;
-    QHash<QUuid, QByteArray> m_sources;
+    struct Source {
+        QByteArray data;
+        QSet<const void *> owners;
+    };
+    QHash<QUuid, Source> m_sources;
     int m_decodes = 0;
 };
 

@@ -1,81 +1,149 @@
 import QtQuick
+import QtQuick.Controls
 import Tesserine.BoardWindow
 import Tesserine.Tile
 
-// Stand-in for the archive stack: its header and one summary row per archived tile. Clicks on
-// the stack never reach the empty board.
+// The archive stack: a header to drag it by, and under it the list of archived tiles, one row
+// each. It takes every click on it, so none counts as a click on the empty board. It follows the
+// pointer without animation; hovering and dragging are ArchiveTileViewState's.
 Item {
     id: archiveStack
     required property BoardViewController controller
+    readonly property alias viewState: viewState
     objectName: "archiveStack"
-    width: 204
-    height: 360
+    width: controller.archiveWidth
+    height: controller.archiveHeight
 
     SystemPalette { id: palette; colorGroup: SystemPalette.Active }
     readonly property color separator: Qt.alpha(palette.windowText, Theme.separatorOpacity)
+    readonly property color material: Qt.alpha(palette.window, Theme.regularMaterial)
+
+    ArchiveTileViewState {
+        id: viewState
+        model: archiveStack.controller.model
+        preference: archiveStack.controller.archiveRaisedPreference
+    }
+    HoverHandler {
+        onHoveredChanged: viewState.hoverChanged(hovered)
+    }
 
     CardShadow {}
     Rectangle {
         anchors.fill: parent
         radius: Theme.cornerRadius
-        color: Qt.alpha(palette.window, Theme.regularMaterial)
-        border.color: archiveStack.separator
-        border.width: 1
+        color: archiveStack.material
     }
-    MouseArea { anchors.fill: parent }
-    Column {
+    // Clicks between the rows do nothing, and go no further.
+    MouseArea {
         anchors.fill: parent
-        clip: true
+        acceptedButtons: Qt.AllButtons
+    }
+
+    Item {
+        id: header
+        objectName: "archiveHeader"
+        width: parent.width
+        height: title.implicitHeight + 18
+
+        // The header's own material, its top corners those of the stack.
         Item {
-            width: parent.width
-            height: 36
-            Text {
-                anchors.centerIn: parent
-                text: qsTrId("archive.title")
-                font.pixelSize: Theme.labelFontSize
-                font.weight: Font.DemiBold
-                color: palette.windowText
-            }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: archiveStack.separator }
-        }
-        ListView {
-            width: parent.width
-            height: parent.height - 36
+            anchors.fill: parent
             clip: true
-            spacing: 6
-            topMargin: 10; bottomMargin: 10; leftMargin: 10; rightMargin: 10
-            model: archiveStack.controller.archiveTiles
-            delegate: Rectangle {
-                required property string previewText
-                required property int kind
-                required property var filePaths
-                required property color fillColor
-                required property color borderColor
-                required property color inkColor
-                width: ListView.view.width - 20
-                height: 32
-                radius: Theme.rowRadius
-                color: fillColor
-                border.color: borderColor
-                Text {
-                    anchors.fill: parent
-                    anchors.leftMargin: 10; anchors.rightMargin: 6
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                    font.pixelSize: Theme.labelFontSize
-                    color: inkColor
-                    text: {
-                        if (kind === TileKind.Image) return qsTrId("archive.image")
-                        if (kind === TileKind.Files) {
-                            if (!filePaths || filePaths.length === 0) return qsTrId("archive.file")
-                            const name = filePaths[0].replace(/\/+$/, "").split("/").pop()
-                            return filePaths.length > 1 ? name + " (" + filePaths.length + ")" : name
-                        }
-                        const line = previewText.replace(/\n/g, " ").trim()
-                        return line.length > 0 ? line : " "
-                    }
-                }
+            Rectangle {
+                width: parent.width
+                height: parent.height + Theme.cornerRadius
+                radius: Theme.cornerRadius
+                color: archiveStack.material
             }
         }
+        Text {
+            id: title
+            anchors.centerIn: parent
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: qsTrId("archive.title")
+            font.pixelSize: Theme.labelFontSize
+            font.weight: Font.DemiBold
+            color: palette.windowText
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: archiveStack.separator
+        }
+        // The drag handle. Translations are taken on the screen: the stack moves under the
+        // pointer while it is dragged.
+        MouseArea {
+            objectName: "archiveDragHandle"
+            anchors.fill: parent
+            preventStealing: true
+            property point pressedAt
+            onPressed: (mouse) => {
+                pressedAt = mapToGlobal(mouse.x, mouse.y)
+                viewState.dragChanged(0, 0)
+            }
+            onPositionChanged: (mouse) => {
+                const at = mapToGlobal(mouse.x, mouse.y)
+                viewState.dragChanged(at.x - pressedAt.x, at.y - pressedAt.y)
+            }
+            onReleased: viewState.dragEnded()
+            onCanceled: viewState.dragEnded()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "archiveList"
+        readonly property int transitionMs: archiveStack.controller.archiveList.rowTransitionSeconds * 1000
+        readonly property real startScale: archiveStack.controller.archiveList.rowStartScale
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        // Rows stop 10 above the bottom edge, inside the stack's rounded corners.
+        anchors.bottomMargin: 10
+        topMargin: 10
+        leftMargin: 10
+        rightMargin: 10
+        spacing: 6
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: archiveStack.controller.archiveList
+        ScrollBar.vertical: ScrollBar {
+            objectName: "archiveScrollBar"
+            rightPadding: 3
+        }
+
+        delegate: ArchiveCopyRow {
+            archive: archiveStack.controller.archiveList
+            width: list.width - list.leftMargin - list.rightMargin
+        }
+
+        add: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: list.transitionMs; easing: Theme.easeOut }
+            NumberAnimation { property: "scale"; from: list.startScale; to: 1; duration: list.transitionMs; easing: Theme.easeOut }
+        }
+        remove: Transition {
+            NumberAnimation { property: "opacity"; to: 0; duration: list.transitionMs; easing: Theme.easeOut }
+            NumberAnimation { property: "scale"; to: list.startScale; duration: list.transitionMs; easing: Theme.easeOut }
+        }
+        move: Transition {
+            NumberAnimation { property: "y"; duration: list.transitionMs; easing: Theme.easeOut }
+        }
+        // Rows pushed aside by an arrival or an exit slide; one caught in its own arrival ends it.
+        displaced: Transition {
+            NumberAnimation { property: "y"; duration: list.transitionMs; easing: Theme.easeOut }
+            NumberAnimation { properties: "opacity,scale"; to: 1; duration: list.transitionMs; easing: Theme.easeOut }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.cornerRadius
+        color: "transparent"
+        border.width: 1
+        border.color: archiveStack.separator
     }
 }

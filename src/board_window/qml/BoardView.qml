@@ -37,14 +37,17 @@ Item {
         }
     }
 
-    ArchiveStack {
+    // Made afresh each time the archive appears, with a fresh hover and drag state; its moves
+    // jump.
+    Loader {
+        objectName: "archiveStackLoader"
         readonly property real centerX: boardView.board.archiveCenterX !== undefined ? boardView.board.archiveCenterX : 0
         readonly property real centerY: boardView.board.archiveCenterY !== undefined ? boardView.board.archiveCenterY : 0
-        controller: boardView.controller
-        visible: controller.archiveVisible
+        active: boardView.controller.archiveVisible
         x: centerX * boardView.width - width / 2
         y: centerY * boardView.height - height / 2
-        z: controller.archiveStackingValue
+        z: boardView.controller.archiveStackingValue
+        sourceComponent: ArchiveStack { controller: boardView.controller }
     }
 
     // Shown only while the whole board is empty.

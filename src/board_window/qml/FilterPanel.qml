@@ -2,8 +2,8 @@ import QtQuick
 import Tesserine.BoardWindow
 import Tesserine.Tile
 
-// Under the toolbar while the applications box is open or a filter is active. The applications
-// box arrives with the filter box; until then the panel holds the show-all button only.
+// Under the toolbar while the applications box is open or a filter is active: the box, and the
+// show-all button that clears the filter.
 Column {
     id: filterPanel
     required property BoardViewController controller
@@ -11,6 +11,15 @@ Column {
     spacing: 8
 
     SystemPalette { id: palette; colorGroup: SystemPalette.Active }
+
+    // The box exists only while it is open: each opening starts from the model as it is.
+    Loader {
+        objectName: "boardAppsBoxLoader"
+        anchors.horizontalCenter: parent.horizontalCenter
+        active: filterPanel.controller.showsApps
+        visible: active
+        sourceComponent: BoardAppsBox { controller: filterPanel.controller }
+    }
 
     Item {
         objectName: "showAllButton"
