@@ -44,11 +44,12 @@ QSize ArchiveList::imageSize(const Tile &tile) const
         return {};
     if (const auto known = m_imageSizes.constFind(tile.id); known != m_imageSizes.cend())
         return *known;
-    // The header only: decoding happens on the loader thread when the row is shown.
+    // The header only: decoding happens on the loader thread when the row is shown. Image data
+    // is always PNG; naming the format skips asking every image plugin.
     QBuffer buffer;
     buffer.setData(image->data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, QByteArrayLiteral("png"));
     const QSize size = reader.canRead() ? reader.size() : QSize();
     m_imageSizes.insert(tile.id, size.isValid() && !size.isEmpty() ? size : QSize());
     return m_imageSizes.value(tile.id);

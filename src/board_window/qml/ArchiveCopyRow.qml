@@ -16,6 +16,8 @@ Item {
     required property color fillColor
     required property color borderColor
     required property color inkColor
+    // Until then an image row keeps the preview's place empty.
+    property bool previewsEnabled: true
     // Shows the preview, or the summary where there is none or the image did not decode.
     readonly property bool previewShown: showsPreview && preview.status !== Image.Error
     objectName: "archiveCopyRow"
@@ -49,7 +51,7 @@ Item {
             width: row.archive.previewWidth
             height: row.archive.previewHeight
             visible: row.previewShown
-            source: row.showsPreview ? row.previewSource : ""
+            source: row.showsPreview && row.previewsEnabled ? row.previewSource : ""
             sourceSize: Qt.size(row.previewSourceSize.width * Screen.devicePixelRatio,
                                 row.previewSourceSize.height * Screen.devicePixelRatio)
             fillMode: Image.PreserveAspectCrop

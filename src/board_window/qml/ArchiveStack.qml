@@ -17,6 +17,14 @@ Item {
     SystemPalette { id: palette; colorGroup: SystemPalette.Active }
     readonly property color separator: Qt.alpha(palette.windowText, Theme.separatorOpacity)
     readonly property color material: Qt.alpha(palette.window, Theme.regularMaterial)
+    // Previews start decoding once the board is on screen: its first frame neither waits for
+    // nor shares the processor with a screenshot's decoding.
+    property bool previewsEnabled: false
+    Connections {
+        target: archiveStack.Window.window
+        enabled: !archiveStack.previewsEnabled
+        function onFrameSwapped() { archiveStack.previewsEnabled = true }
+    }
 
     ArchiveTileViewState {
         id: viewState
@@ -118,6 +126,7 @@ Item {
 
         delegate: ArchiveCopyRow {
             archive: archiveStack.controller.archiveList
+            previewsEnabled: archiveStack.previewsEnabled
             width: list.width - list.leftMargin - list.rightMargin
         }
 

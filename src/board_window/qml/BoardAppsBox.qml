@@ -17,10 +17,12 @@ Item {
     SystemPalette { id: palette; colorGroup: SystemPalette.Active }
 
     CardShadow { blur: 16; offsetY: 6; shadowOpacity: 0.2 }
+    // The material all but opaque: with no blur behind it, tiles' text would read through the
+    // names.
     Rectangle {
         anchors.fill: parent
         radius: Theme.panelRadius
-        color: Qt.alpha(palette.window, Theme.regularMaterial)
+        color: Qt.alpha(palette.window, 0.96)
     }
     // Clicks inside the box go no further.
     MouseArea { anchors.fill: parent }
