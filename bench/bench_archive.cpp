@@ -1,13 +1,14 @@
 // The archive stack with a full archive (60 rows, 20 of them 1920 x 1080 screenshots) beside a
 // board of 12 text tiles: time from building the window to its first frame, frame times while
 // the list scrolls down and back up (its first pass, while rows and previews are made), and the
-// GUI thread's time for restoring a row, from the row's action until the board is saved, the
-// tile view made and the row's exit started. Run under an X server (Xvfb).
+// GUI thread's time for restoring a row on a board at its limit, from the row's action until the
+// board is saved, the tile view made and the row's exit started. Run under an X server (Xvfb).
 #include "app/SceneGraphBackend.h"
 #include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardViewController.h"
 #include "board_window/BoardWindow.h"
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 void qml_register_types_Tesserine_BoardWindow();
@@ -101,6 +103,34 @@ QQuickItem *named(QQuickItem *item, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// When each frame was asked for: the window's update requests, on the GUI thread.
+class FrameRequests : public QObject {
+public:
+    FrameRequests(QElapsedTimer &clock, QMutex &mutex) : m_clock(clock), m_mutex(mutex) {}
+    QList<qint64> requests;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            QMutexLocker lock(&m_mutex);
+            requests.append(m_clock.nsecsElapsed());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer &m_clock;
+    QMutex &m_mutex;
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double median(QList<double> values)
@@ -191,6 +221,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const double firstFrameMs = firstFrames.first() / 1e6;
+    if (app.arguments().contains(QStringLiteral("--open-only"))) {
+        std::printf("launch to first frame: %.1f ms\n", firstFrameMs);
+        return 0;
+    }
     wait(1500);
 
     QQuickItem *stack = named(window.window()->contentItem(), QStringLiteral("archiveStack"));
@@ -199,7 +233,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no archive list\n");
         return 1;
     }
-    // Scroll one step per frame, 12 points a step, down to the end and back to the top.
+    // Scroll one step per frame, 12 points a step, down to the end and back to the top. A frame's
+    // time runs from its update request to its swap: polishing (rows made), syncing and drawing.
+    // The gaps between frames add the platform's wait before it delivers an update request.
+    FrameRequests requests(clock, framesMutex);
+    window.window()->installEventFilter(&requests);
     const double end = list->property("contentHeight").toDouble() - list->height() +
                        list->property("originY").toDouble() + list->property("bottomMargin").toDouble();
     const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
@@ -226,25 +264,56 @@ int main(int argc, char **argv)
     window.window()->update();
     scrolling.exec();
     QObject::disconnect(stepper);
+    window.window()->removeEventFilter(&requests);
     QList<double> scrollFrames;
+    QList<double> scrollGaps;
     {
         const QList<qint64> swapped = takeFrames();
-        for (qsizetype i = 1; i < swapped.size(); ++i)
-            scrollFrames.append((swapped.at(i) - swapped.at(i - 1)) / 1e6);
+        QMutexLocker lock(&framesMutex);
+        for (qsizetype i = 1; i < swapped.size(); ++i) {
+            scrollGaps.append((swapped.at(i) - swapped.at(i - 1)) / 1e6);
+            // The latest request before this swap and after the previous one.
+            const auto request = std::lower_bound(requests.requests.begin(), requests.requests.end(), swapped.at(i));
+            if (request != requests.requests.begin() && *(request - 1) > swapped.at(i - 1))
+                scrollFrames.append((swapped.at(i) - *(request - 1)) / 1e6);
+        }
     }
     wait(500);
 
-    // Restoring rows as a click does, with the saves the application makes.
+    // Restoring rows as a click does, with the saves the application makes, on a board at its
+    // limit: each restored tile sends the oldest one to the archive.
     model.setCanSave(true);
+    preferences.setTileLimit(12);
+    wait(100);
+    // Wall time, and the GUI thread's own processor time (what other processes on a busy machine
+    // do not add to).
     QList<double> restoreMs;
-    for (int i = 0; i < 5; ++i) {
-        const QUuid id = model.archive().at(i * 2).id;
+    QList<double> restoreCpuMs;
+    BoardViewController *controller = window.findChild<BoardViewController *>();
+    if (!controller)
+        return 1;
+    constexpr int restores = 15;
+    for (int i = 0; i < restores; ++i) {
+        const QString id = model.archive().at(i % 3).id.toString(QUuid::WithoutBraces);
         QElapsedTimer restore;
+        const double cpuBefore = threadCpuMs();
         restore.start();
-        raiseArchive(model);
-        restoreFromArchive(model, id);
+        controller->archiveList()->rowPressed();
+        controller->archiveList()->restoreTile(id);
+        // The list applies the change, and starts the row's exit, when it is polished.
+        list->ensurePolished();
         restoreMs.append(restore.nsecsElapsed() / 1e6);
+        restoreCpuMs.append(threadCpuMs() - cpuBefore);
         wait(400);
+    }
+
+    // The save alone, for the share of the restore that is the durable write.
+    QList<double> saveMs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer save;
+        save.start();
+        saveBoard(model);
+        saveMs.append(save.nsecsElapsed() / 1e6);
     }
 
     std::printf("archive stack, 60 rows (20 screenshots), 12 tiles on the board\n");
@@ -253,8 +322,14 @@ int main(int argc, char **argv)
                 median(scrollFrames), static_cast<long long>(scrollFrames.size()), end - top);
     std::printf("  scrolling, longest frame:     %8.1f ms (budget 33)\n",
                 scrollFrames.isEmpty() ? 0.0 : *std::max_element(scrollFrames.begin(), scrollFrames.end()));
-    std::printf("  restoring a row, GUI thread:  %8.1f ms (budget 10; median of %lld, longest %.1f ms)\n",
+    std::printf("  scrolling, gaps between swaps: median %.1f ms, longest %.1f ms\n", median(scrollGaps),
+                scrollGaps.isEmpty() ? 0.0 : *std::max_element(scrollGaps.begin(), scrollGaps.end()));
+    std::printf("  restoring a row, GUI thread:  %8.1f ms (budget 10; median of %lld, longest %.1f ms; processor "
+                "time of the thread: median %.1f ms, longest %.1f ms)\n",
                 median(restoreMs), static_cast<long long>(restoreMs.size()),
-                *std::max_element(restoreMs.begin(), restoreMs.end()));
+                *std::max_element(restoreMs.begin(), restoreMs.end()), median(restoreCpuMs),
+                *std::max_element(restoreCpuMs.begin(), restoreCpuMs.end()));
+    std::printf("  of which saving the board:    %8.1f ms (median of %lld saves alone)\n", median(saveMs),
+                static_cast<long long>(saveMs.size()));
     return 0;
 }
