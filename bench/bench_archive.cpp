@@ -29,6 +29,7 @@
 #include <QQuickItem>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -105,11 +106,20 @@ QQuickItem *named(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
-// When each frame was asked for: the window's update requests, on the GUI thread.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// When each frame was asked for: the window's update requests, on the GUI thread, with the
+// thread's processor time then.
 class FrameRequests : public QObject {
 public:
     FrameRequests(QElapsedTimer &clock, QMutex &mutex) : m_clock(clock), m_mutex(mutex) {}
     QList<qint64> requests;
+    QList<double> requestCpuMs;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -117,6 +127,7 @@ protected:
         if (event->type() == QEvent::UpdateRequest) {
             QMutexLocker lock(&m_mutex);
             requests.append(m_clock.nsecsElapsed());
+            requestCpuMs.append(threadCpuMs());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -125,13 +136,6 @@ private:
     QElapsedTimer &m_clock;
     QMutex &m_mutex;
 };
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 double median(QList<double> values)
 {
@@ -196,15 +200,20 @@ int main(int argc, char **argv)
         return 1;
     QMutex framesMutex;
     QList<qint64> frames;
+    // The GUI thread's processor time at each swap, where the scene graph draws on that thread
+    // (its software renderer does); none otherwise.
+    QList<double> frameCpuMs;
     QObject::connect(
         window.window(), &QQuickWindow::frameSwapped, &app,
         [&] {
             QMutexLocker lock(&framesMutex);
             frames.append(clock.nsecsElapsed());
+            frameCpuMs.append(QThread::currentThread() == app.thread() ? threadCpuMs() : -1);
         },
         Qt::DirectConnection);
     const auto takeFrames = [&] {
         QMutexLocker lock(&framesMutex);
+        frameCpuMs.clear();
         return std::exchange(frames, {});
     };
     window.showBoard(false);
@@ -266,18 +275,25 @@ int main(int argc, char **argv)
     QObject::disconnect(stepper);
     window.window()->removeEventFilter(&requests);
     QList<double> scrollFrames;
+    QList<double> scrollFramesCpu;
     QList<double> scrollGaps;
     {
-        const QList<qint64> swapped = takeFrames();
         QMutexLocker lock(&framesMutex);
+        const QList<qint64> swapped = frames;
+        const QList<double> swappedCpu = frameCpuMs;
         for (qsizetype i = 1; i < swapped.size(); ++i) {
             scrollGaps.append((swapped.at(i) - swapped.at(i - 1)) / 1e6);
             // The latest request before this swap and after the previous one.
             const auto request = std::lower_bound(requests.requests.begin(), requests.requests.end(), swapped.at(i));
-            if (request != requests.requests.begin() && *(request - 1) > swapped.at(i - 1))
-                scrollFrames.append((swapped.at(i) - *(request - 1)) / 1e6);
+            if (request == requests.requests.begin() || *(request - 1) <= swapped.at(i - 1))
+                continue;
+            scrollFrames.append((swapped.at(i) - *(request - 1)) / 1e6);
+            if (swappedCpu.at(i) >= 0)
+                scrollFramesCpu.append(swappedCpu.at(i) -
+                                       requests.requestCpuMs.at(request - 1 - requests.requests.begin()));
         }
     }
+    takeFrames();
     wait(500);
 
     // Restoring rows as a click does, with the saves the application makes, on a board at its
@@ -322,6 +338,9 @@ int main(int argc, char **argv)
                 median(scrollFrames), static_cast<long long>(scrollFrames.size()), end - top);
     std::printf("  scrolling, longest frame:     %8.1f ms (budget 33)\n",
                 scrollFrames.isEmpty() ? 0.0 : *std::max_element(scrollFrames.begin(), scrollFrames.end()));
+    if (!scrollFramesCpu.isEmpty())
+        std::printf("  scrolling, processor time of the GUI thread per frame: median %.1f ms, longest %.1f ms\n",
+                    median(scrollFramesCpu), *std::max_element(scrollFramesCpu.begin(), scrollFramesCpu.end()));
     std::printf("  scrolling, gaps between swaps: median %.1f ms, longest %.1f ms\n", median(scrollGaps),
                 scrollGaps.isEmpty() ? 0.0 : *std::max_element(scrollGaps.begin(), scrollGaps.end()));
     std::printf("  restoring a row, GUI thread:  %8.1f ms (budget 10; median of %lld, longest %.1f ms; processor "
