@@ -11,15 +11,26 @@ bool isLineEnd(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
+// The placeholder a rich text's plain rendering has for each attachment: nothing to read.
+bool isPlaceholder(QChar c)
+{
+    return c == QChar::ObjectReplacementCharacter;
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace() || isPlaceholder(c);
+}
+
 } // namespace
 
 QString oneLineSummary(QStringView text, qsizetype limit)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text[begin].isSpace())
+    while (begin < end && isBlank(text[begin]))
         ++begin;
-    while (end > begin && text[end - 1].isSpace())
+    while (end > begin && isBlank(text[end - 1]))
         --end;
     if (begin == end)
         return QStringLiteral(" ");
@@ -32,7 +43,7 @@ QString oneLineSummary(QStringView text, qsizetype limit)
     for (qsizetype i = 0; i < body.size(); ++i) {
         const QChar c = body[i];
         // A CR LF pair is one line end.
-        if (c == u'\r' && i + 1 < body.size() && body[i + 1] == u'\n')
+        if ((c == u'\r' && i + 1 < body.size() && body[i + 1] == u'\n') || isPlaceholder(c))
             continue;
         line.append(isLineEnd(c) ? QChar(u' ') : c);
     }

@@ -12,8 +12,8 @@ namespace tesserine {
 // the localised word for an image, or the first file's name with the count of files.
 QString archiveSummaryText(const Tile &tile);
 
-// A text on one line: line ends become spaces, the ends are trimmed, and a text with nothing
-// else becomes a single space (so the row keeps its height). Texts longer than limit units are
+// A text on one line: line ends become spaces, attachment placeholders go, the ends are trimmed,
+// and a text with nothing else becomes a single space (so the row keeps its height). Texts longer than limit units are
 // cut short with "…": the row shows a few dozen characters of a copy that may be megabytes.
 QString oneLineSummary(QStringView text, qsizetype limit);
 // The first path's last component, followed by " (n)" for n > 1 paths; emptyText for none.

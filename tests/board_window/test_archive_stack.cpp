@@ -22,7 +22,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -92,10 +91,10 @@ struct Fixture : test::FakeBoard {
     }
 };
 
-// The archive stack's view on its own in a window (lists lay out their rows when the window
-// polishes), with the engine set up as the board view installs it.
+// The archive stack's view on its own, with the engine set up as the board view installs it and
+// shown as after the board's first frame. Without a window nothing polishes the list: rows() lays
+// it out first, as a frame would.
 struct StackView {
-    QQuickWindow window;
     QQmlEngine engine;
     std::unique_ptr<QQuickItem> item;
 
@@ -110,12 +109,14 @@ struct StackView {
         item.reset(qobject_cast<QQuickItem *>(
             component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)}})));
         if (item)
-            item->setParentItem(window.contentItem());
-        window.resize(400, 400);
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
+            item->setProperty("previewsEnabled", true);
     }
-    QList<QQuickItem *> rows() const { return itemsNamed(item.get(), QStringLiteral("archiveCopyRow")); }
+    QList<QQuickItem *> rows() const
+    {
+        if (QQuickItem *list = itemsNamed(item.get(), QStringLiteral("archiveList")).value(0))
+            list->ensurePolished();
+        return itemsNamed(item.get(), QStringLiteral("archiveCopyRow"));
+    }
 };
 
 } // namespace
@@ -151,6 +152,10 @@ private slots:
         QTest::newRow("rich text's plain rendering")
             << withContent(TileContent::rich("{\\rtf1 x}", QStringLiteral("Bold\nitalic"), RichFormat::Rtf))
             << QStringLiteral("Bold italic");
+        QTest::newRow("attachments leave no placeholder")
+            << withContent(
+                   TileContent::rich("rtfd", QStringLiteral("\uFFFC\nPhoto\uFFFC of us\n\uFFFC"), RichFormat::Rtfd))
+            << QStringLiteral("Photo of us");
         QTest::newRow("a long copy is cut") << withContent(TileContent::plain(QString(1000, u'x') + u'\n'))
                                             << QString(TileListModel::previewLength, u'x') + QChar(0x2026);
         QTest::newRow("image") << withContent(TileContent::image("png")) << qtTrId("archive.image");

@@ -16,7 +16,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -50,10 +49,9 @@ struct Fixture : test::FakeBoard {
     BoardAppsList &apps = *controller.appsList();
 };
 
-// The filter panel as the board view shows it under the toolbar, in a window (lists lay out
-// their rows when the window polishes).
+// The filter panel as the board view shows it under the toolbar. Without a window nothing
+// polishes the list: the lookups lay it out first, as a frame would.
 struct PanelView {
-    QQuickWindow window;
     QQmlEngine engine;
     std::unique_ptr<QQuickItem> item;
 
@@ -66,13 +64,14 @@ struct PanelView {
             qWarning("%s", qPrintable(component.errorString()));
         item.reset(qobject_cast<QQuickItem *>(
             component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)}})));
-        if (item)
-            item->setParentItem(window.contentItem());
-        window.resize(400, 500);
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
     }
-    QQuickItem *named(const QString &name) const { return itemsNamed(item.get(), name).value(0); }
+    QList<QQuickItem *> all(const QString &name) const
+    {
+        if (QQuickItem *list = itemsNamed(item.get(), QStringLiteral("boardAppsList")).value(0))
+            list->ensurePolished();
+        return itemsNamed(item.get(), name);
+    }
+    QQuickItem *named(const QString &name) const { return all(name).value(0); }
 };
 
 using Action = std::function<void(Fixture &)>;
@@ -214,14 +213,14 @@ private slots:
         f.model->setShowsApps(true);
         PanelView view(f.controller);
         QVERIFY(view.item);
-        QList<QQuickItem *> checks = itemsNamed(view.item.get(), QStringLiteral("appAllowedCheck"));
+        QList<QQuickItem *> checks = view.all(QStringLiteral("appAllowedCheck"));
         QCOMPARE(checks.size(), 2);
         // What a click on the box does: toggle, then report it.
         QMetaObject::invokeMethod(checks.at(1), "toggle");
         QMetaObject::invokeMethod(checks.at(1), "toggled");
         QCOMPARE(f.model->excludedAppKeys(), QStringList{keyOf("Mail")});
         QCOMPARE(f.model->tileCount(), 1);
-        QTRY_COMPARE(itemsNamed(view.item.get(), QStringLiteral("boardAppsRow")).size(), 1);
+        QTRY_COMPARE(view.all(QStringLiteral("boardAppsRow")).size(), 1);
     }
 
     void everyWayTheBoxCloses_data()

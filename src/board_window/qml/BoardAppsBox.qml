@@ -99,6 +99,23 @@ Item {
                     checked: appRow.allowed
                     Accessible.name: appRow.displayName
                     onToggled: box.apps.setAllowed(appRow.appKey, checked)
+                    // A box of the palette's colours, ticked with the check mark symbol.
+                    indicator: Rectangle {
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        radius: 4
+                        color: check.checked ? palette.highlight : palette.base
+                        border.width: 1
+                        border.color: check.checked ? palette.highlight : Qt.alpha(palette.windowText, 0.45)
+                        Text {
+                            anchors.centerIn: parent
+                            visible: check.checked
+                            text: TileStyle.glyph("checkmark")
+                            font.family: TileStyle.symbolFamily
+                            font.pixelSize: 13
+                            color: palette.highlightedText
+                        }
+                    }
                 }
             }
         }
