@@ -111,8 +111,10 @@ private:
     {
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).ok());
         QVERIFY(QTest::qWaitFor([&] { return isActive(window); }));
-        // The watcher notes the application in front on its next poll.
-        QTest::qWait(600);
+        // The watcher notes the application in front on an idle poll or on the activation, but
+        // not while a copy is pending: a board lagging behind (a loaded machine, the sanitizers)
+        // would hand the next copy to the terminal before. Leave it a few polls.
+        QTest::qWait(1500);
     }
     void showBoard()
     {
