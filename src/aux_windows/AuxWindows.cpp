@@ -16,8 +16,10 @@ CommandClosableWindow *makeAuxiliaryWindow(QQmlEngine &engine, const QUrl &url, 
                                            const QString &title)
 {
     QQmlComponent component(&engine, url);
-    auto *content = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+    // Qt 6.4 crashes when a component that failed to load is made with initial properties.
+    auto *content = component.isReady() ? qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+                                              {{QStringLiteral("controller"), QVariant::fromValue(controller)}}))
+                                        : nullptr;
     if (!content) {
         qCWarning(lcAuxWindows) << "window view" << url << component.errorString();
         delete controller;

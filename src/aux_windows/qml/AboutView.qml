@@ -5,17 +5,17 @@ import Tesserine.AuxWindows
 
 // The About window's content: the icon, name and version, the credits, the copyright line and
 // the links to the maker's site, centred in the 500 x 600 window.
-Item {
+DesktopPaletteRoot {
     id: root
     required property AboutViewController controller
     implicitWidth: 500
     implicitHeight: 600
 
-    SystemPalette { id: palette; colorGroup: SystemPalette.Active }
-    readonly property color secondary: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.62)
-    readonly property color separator: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.18)
+    SystemPalette { id: desktop; colorGroup: SystemPalette.Active }
+    readonly property color secondary: Qt.rgba(desktop.windowText.r, desktop.windowText.g, desktop.windowText.b, 0.62)
+    readonly property color separator: Qt.rgba(desktop.windowText.r, desktop.windowText.g, desktop.windowText.b, 0.18)
 
-    Rectangle { anchors.fill: parent; color: palette.window }
+    Rectangle { anchors.fill: parent; color: desktop.window }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -43,7 +43,7 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 28
                 font.weight: Font.DemiBold
-                color: palette.windowText
+                color: desktop.windowText
             }
             Label {
                 objectName: "version"
@@ -80,8 +80,8 @@ Item {
                 selectByMouse: true
                 textMargin: 4
                 color: root.secondary
-                selectionColor: palette.highlight
-                selectedTextColor: palette.highlightedText
+                selectionColor: desktop.highlight
+                selectedTextColor: desktop.highlightedText
             }
         }
 

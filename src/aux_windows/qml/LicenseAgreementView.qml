@@ -4,15 +4,15 @@ import Tesserine.AuxWindows
 
 // The licence window's content: the agreement as read-only, selectable text on the text
 // background, filling the 560 x 640 window.
-Item {
+DesktopPaletteRoot {
     id: root
     required property LicenseAgreementViewController controller
     implicitWidth: 560
     implicitHeight: 640
 
-    SystemPalette { id: palette; colorGroup: SystemPalette.Active }
+    SystemPalette { id: desktop; colorGroup: SystemPalette.Active }
 
-    Rectangle { anchors.fill: parent; color: palette.base }
+    Rectangle { anchors.fill: parent; color: desktop.base }
 
     ScrollView {
         id: scroll
@@ -30,9 +30,9 @@ Item {
             readOnly: true
             selectByMouse: true
             textMargin: 16
-            color: palette.text
-            selectionColor: palette.highlight
-            selectedTextColor: palette.highlightedText
+            color: desktop.text
+            selectionColor: desktop.highlight
+            selectedTextColor: desktop.highlightedText
         }
     }
 }

@@ -10,6 +10,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The view's root comes from the auxiliary windows' module.
+Q_IMPORT_QML_PLUGIN(Tesserine_AuxWindowsPlugin)
 
 namespace tesserine {
 
@@ -18,7 +22,10 @@ const QUrl viewUrl(QStringLiteral("qrc:/Tesserine/UpdateWindow/UpdateOfferView.q
 }
 
 VersionCheckWindows::VersionCheckWindows(QQmlEngine &engine, QObject *parent) : QObject(parent), m_engine(engine)
-{}
+{
+    // The view imports the auxiliary windows' module by name; the modules lie at the resources' root.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
 
 VersionCheckWindows::~VersionCheckWindows()
 {
@@ -42,8 +49,10 @@ void VersionCheckWindows::showUpdateWindow(const VersionFeed &feed)
     window->setTitle(QString());
     auto *view = new VersionCheckUpdateView(feed, window);
     QQmlComponent component(&m_engine, viewUrl);
-    auto *content = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view)}}));
+    // Qt 6.4 crashes when a component that failed to load is made with initial properties.
+    auto *content = component.isReady() ? qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+                                              {{QStringLiteral("view"), QVariant::fromValue(view)}}))
+                                        : nullptr;
     if (!content) {
         qCWarning(lcUpdates) << "update window:" << component.errorString();
         delete window;

@@ -1,21 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tesserine.AuxWindows
 import Tesserine.UpdateWindow
 
 // The update window's content: which version is out, its notes, the feed's offer and the
 // buttons. Its implicit height is the window's content height.
-Item {
+DesktopPaletteRoot {
     id: root
     required property VersionCheckUpdateView view
     implicitWidth: 520
     implicitHeight: column.implicitHeight + 40
 
-    SystemPalette { id: palette; colorGroup: SystemPalette.Active }
-    readonly property color secondary: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.62)
-    readonly property color separator: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.18)
+    SystemPalette { id: desktop; colorGroup: SystemPalette.Active }
+    readonly property color secondary: Qt.rgba(desktop.windowText.r, desktop.windowText.g, desktop.windowText.b, 0.62)
+    readonly property color separator: Qt.rgba(desktop.windowText.r, desktop.windowText.g, desktop.windowText.b, 0.18)
 
-    Rectangle { anchors.fill: parent; color: palette.window }
+    Rectangle { anchors.fill: parent; color: desktop.window }
 
     ColumnLayout {
         id: column
@@ -38,7 +39,7 @@ Item {
                 font.family: root.view.symbolFamily
                 font.pixelSize: 48
                 font.weight: Font.Light
-                color: palette.windowText
+                color: desktop.windowText
                 opacity: 0.6
                 Accessible.ignored: true
             }
@@ -54,7 +55,7 @@ Item {
                     wrapMode: Text.Wrap
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
-                    color: palette.windowText
+                    color: desktop.windowText
                 }
                 Label {
                     objectName: "versionLine"
@@ -74,7 +75,7 @@ Item {
             text: root.view.info
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: palette.windowText
+            color: desktop.windowText
         }
 
         Rectangle {
@@ -83,7 +84,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: offerSentence.implicitHeight + 20
             radius: 8
-            color: palette.base
+            color: desktop.base
             border.width: 1
             border.color: root.separator
             Label {
@@ -96,7 +97,7 @@ Item {
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight
-                color: palette.windowText
+                color: desktop.windowText
             }
         }
 
