@@ -1,12 +1,17 @@
+#include "aux_windows/AboutWindow.h"
 #include "aux_windows/CommandClosableWindow.h"
+#include "aux_windows/LicenseAgreementWindow.h"
 #include "platform/Localization.h"
 #include "platform/ProductLink.h"
 #include "updates/ApplicationInfo.h"
 #include "updates/window/VersionCheckWindows.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -51,6 +56,37 @@ void click(CommandClosableWindow *window, QQuickItem *target)
     QVERIFY(target && target->isVisible());
     const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+}
+
+// A desktop palette far from Fusion's own, dark or light, every role set.
+QPalette desktopPalette(bool dark)
+{
+    QPalette palette;
+    const auto gray = [dark](int light) {
+        return dark ? QColor(255 - light, 255 - light, 250 - light) : QColor(light, light, light);
+    };
+    palette.setColor(QPalette::Window, gray(236));
+    palette.setColor(QPalette::WindowText, gray(20));
+    palette.setColor(QPalette::Base, gray(250));
+    palette.setColor(QPalette::AlternateBase, gray(240));
+    palette.setColor(QPalette::Text, gray(10));
+    palette.setColor(QPalette::Button, gray(228));
+    palette.setColor(QPalette::ButtonText, gray(15));
+    palette.setColor(QPalette::Light, gray(255));
+    palette.setColor(QPalette::Midlight, gray(242));
+    palette.setColor(QPalette::Mid, gray(180));
+    palette.setColor(QPalette::Dark, gray(120));
+    palette.setColor(QPalette::Shadow, gray(40));
+    palette.setColor(QPalette::Highlight, dark ? QColor(61, 174, 233) : QColor(20, 90, 200));
+    palette.setColor(QPalette::HighlightedText, gray(252));
+    palette.setColor(QPalette::PlaceholderText, gray(140));
+    return palette;
+}
+
+QColor paletteColor(QQuickItem *control, const char *role)
+{
+    const QObject *palette = control->property("palette").value<QObject *>();
+    return palette ? palette->property(role).value<QColor>() : QColor();
 }
 
 } // namespace
@@ -197,6 +233,55 @@ private slots:
         QCOMPARE(window && window->isVisible(), staysOpen);
         // A button that closes lets the window go.
         QCOMPARE(m_windows->updateWindow() != nullptr, staysOpen);
+    }
+
+    // The controls of every small window take the desktop's palette (Fusion's own stays light on a
+    // dark desktop) and follow it when it changes while the window is open.
+    void controlsTakeTheDesktopPalette_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("update window's OK button") << "update"
+                                                   << "okButton";
+        QTest::newRow("update window's offer button") << "update"
+                                                      << "offerButton";
+        QTest::newRow("About window's credits") << "about"
+                                                << "creditsScroll";
+        QTest::newRow("licence window's text") << "licence"
+                                               << "licenseScroll";
+    }
+    void controlsTakeTheDesktopPalette()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        const QPalette original = QGuiApplication::palette();
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(original); });
+        QGuiApplication::setPalette(desktopPalette(true));
+
+        AboutWindow about(*m_engine, AboutSources());
+        LicenseAgreementWindow licence(*m_engine);
+        CommandClosableWindow *shown = nullptr;
+        if (window == QLatin1String("update")) {
+            shown = showActive(feed());
+        } else if (window == QLatin1String("about")) {
+            about.showAboutWindow();
+            shown = about.window();
+        } else {
+            licence.showLicenseAgreementWindow();
+            shown = licence.window();
+        }
+        QVERIFY(shown);
+        QQuickItem *target = item(shown, qPrintable(control));
+        for (const bool dark : {true, false}) {
+            const QPalette desktop = desktopPalette(dark);
+            QGuiApplication::setPalette(desktop);
+            const std::pair<const char *, QPalette::ColorRole> roles[] = {
+                {"window", QPalette::Window}, {"button", QPalette::Button}, {"buttonText", QPalette::ButtonText},
+                {"mid", QPalette::Mid},       {"dark", QPalette::Dark},     {"highlight", QPalette::Highlight},
+            };
+            for (const auto &[name, role] : roles)
+                QTRY_COMPARE(paletteColor(target, name).rgb(), desktop.color(QPalette::Active, role).rgb());
+        }
     }
 
     void keys_data()
