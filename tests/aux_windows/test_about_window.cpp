@@ -1,5 +1,6 @@
 #include "aux_windows/AboutContent.h"
 #include "aux_windows/AboutWindow.h"
+#include "aux_windows/AuxWindows.h"
 #include "aux_windows/CommandClosableWindow.h"
 #include "aux_windows/LicenseAgreementWindow.h"
 #include "platform/Localization.h"
@@ -13,9 +14,11 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -317,6 +320,33 @@ private slots:
         QQuickItem *text = item(license.window(), "licenseText");
         QVERIFY(text->property("text").toString().contains(shown));
         QCOMPARE(text->property("color").value<QColor>(), QGuiApplication::palette().color(QPalette::Text));
+    }
+
+    // A view that cannot be made (a missing file, one that does not compile) gives no window and
+    // takes its controller along, instead of bringing the application down.
+    void aViewThatCannotBeMadeGivesNoWindow_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("does not compile")
+            << QByteArray("import QtQuick\nItem { required property QtObject controller; x: }\n");
+    }
+    void aViewThatCannotBeMadeGivesNoWindow()
+    {
+        QFETCH(QByteArray, source);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("View.qml"));
+        if (!source.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(source) == source.size());
+        }
+        QQmlEngine engine;
+        QPointer<QObject> controller = new QObject;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("window view")));
+        QCOMPARE(
+            makeAuxiliaryWindow(engine, QUrl::fromLocalFile(path), controller, QSize(100, 100), QStringLiteral("t")),
+            nullptr);
+        QVERIFY(!controller);
     }
 };
 
