@@ -101,6 +101,7 @@ QString actionName(InstanceCommand command)
 {
     switch (command) {
     case InstanceCommand::activate:
+    case InstanceCommand::none:
         break;
     case InstanceCommand::show:
         return QStringLiteral("show");
@@ -144,6 +145,8 @@ SingleInstance::Claim SingleInstance::claim(InstanceCommand command)
 
 void SingleInstance::deliver(InstanceCommand command)
 {
+    if (command == InstanceCommand::none)
+        return;
     if (command == InstanceCommand::activate)
         emit activationRequested();
     else
@@ -178,6 +181,9 @@ SingleInstance::Claim SingleInstance::claimOnSessionBus(InstanceCommand command,
                          << reply.error().message() << "; running without the single-instance guard";
         return Claim::primary;
     }
+    // The bus's own call reaches the instance that owns the name; there is nothing to add.
+    if (command == InstanceCommand::none)
+        return Claim::forwarded;
     QDBusMessage call;
     if (command == InstanceCommand::activate) {
         call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Activate"));
@@ -226,6 +232,8 @@ SingleInstance::Claim SingleInstance::claimOnLocalSocket(InstanceCommand command
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(1000)) {
+        if (command == InstanceCommand::none)
+            return Claim::forwarded;
         probe.write(socketLine(command));
         if (probe.waitForBytesWritten(1000))
             qCDebug(lcApp) << "single instance: handed the request to the running instance over" << path;

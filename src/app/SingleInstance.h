@@ -11,11 +11,13 @@ class QLocalServer;
 namespace tesserine {
 
 // What a launch, the command line or the desktop asks of the running instance. activate is a plain
-// start or a click on the application's icon; the others are the command-line options and the
-// application's actions (org.freedesktop.Application.ActivateAction and the desktop entry).
-enum class InstanceCommand { activate, show, hide, toggle };
+// start or a click on the application's icon; show, hide and toggle are the command-line options
+// and the application's actions (org.freedesktop.Application.ActivateAction and the desktop
+// entry). none is a start by the session bus (D-Bus activation): the call that made the bus start
+// Tesserine follows and says what to do, so the start itself asks nothing.
+enum class InstanceCommand { activate, show, hide, toggle, none };
 
-// "show", "hide", "toggle"; empty for activate, which is no action.
+// "show", "hide", "toggle"; empty for activate and none, which are no actions.
 QString actionName(InstanceCommand command);
 std::optional<InstanceCommand> commandForAction(const QString &name);
 

@@ -186,19 +186,21 @@ int TesserineApp::exec(InstanceCommand command)
         showAlreadyRunningAlert();
         return 1;
     }
-    connect(m_singleInstance.get(), &SingleInstance::activationRequested, &delegate,
-            &TesserineAppDelegate::handleActivationRequest);
     m_commands = std::make_unique<BoardCommands>(delegate, *m_shell);
-    connect(m_singleInstance.get(), &SingleInstance::commandRequested, m_commands.get(), &BoardCommands::perform);
+    // The launch's own command first; a second launch's activation takes its turn with the actions.
     m_commands->perform(command);
+    connect(m_singleInstance.get(), &SingleInstance::activationRequested, m_commands.get(),
+            [this] { m_commands->perform(InstanceCommand::activate); });
+    connect(m_singleInstance.get(), &SingleInstance::commandRequested, m_commands.get(), &BoardCommands::perform);
 
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     connect(&m_application, &QCoreApplication::aboutToQuit, &delegate, &TesserineAppDelegate::applicationWillTerminate);
     connect(&m_application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         const Qt::ApplicationState last = std::exchange(m_lastState, state);
-        if (state == Qt::ApplicationActive && last != Qt::ApplicationActive)
+        if (state == Qt::ApplicationActive && last != Qt::ApplicationActive) {
             m_appDelegate->applicationDidBecomeActive();
-        else if (state != Qt::ApplicationActive && last == Qt::ApplicationActive)
+            m_commands->applicationBecameActive();
+        } else if (state != Qt::ApplicationActive && last == Qt::ApplicationActive)
             m_appDelegate->applicationWillResignActive();
     });
 

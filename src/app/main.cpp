@@ -44,6 +44,10 @@ tesserine::InstanceCommand handleCommandLine(int argc, char *argv[])
     };
     for (const auto &command : commands)
         parser.addOption(command.second);
+    // The session bus's service file starts Tesserine with this; it is no user's option.
+    QCommandLineOption busActivation(QStringLiteral("dbus-activated"));
+    busActivation.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(busActivation);
     // Qt's platform options (-platform, -display, ...) are handled by QApplication later.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     // Parsing goes on past an option it does not know, so the commands are read either way.
@@ -71,6 +75,8 @@ tesserine::InstanceCommand handleCommandLine(int argc, char *argv[])
         std::fputs("tesserine: use only one of --show, --hide and --toggle\n", stderr);
         std::exit(2);
     }
+    if (chosenCount == 0 && parser.isSet(busActivation))
+        return InstanceCommand::none;
     return chosen;
 }
 

@@ -95,19 +95,27 @@ private slots:
         }
     }
 
-    // Commands that arrive while Tesserine is still starting (a start with --hide, or a desktop
-    // action that had the bus start it) decide only whether the board ends up hidden.
+    // Commands that arrive while Tesserine is still starting run in order once the launch has shown
+    // the board: the launch's own (the first) finds the board hidden, a later one finds the board
+    // the launch showed. A start by the session bus asks nothing itself: the call that follows does.
     void commandsBeforeLaunchFinishes_data()
     {
+        using C = InstanceCommand;
         QTest::addColumn<QList<InstanceCommand>>("commands");
         QTest::addColumn<bool>("shownAfter");
-        QTest::newRow("hide") << QList<InstanceCommand>{InstanceCommand::hide} << false;
-        QTest::newRow("toggle finds it hidden") << QList<InstanceCommand>{InstanceCommand::toggle} << true;
-        QTest::newRow("show") << QList<InstanceCommand>{InstanceCommand::show} << true;
-        QTest::newRow("hide, then show") << QList<InstanceCommand>{InstanceCommand::hide, InstanceCommand::show}
-                                         << true;
-        QTest::newRow("show, then hide") << QList<InstanceCommand>{InstanceCommand::show, InstanceCommand::hide}
-                                         << false;
+        QTest::newRow("hide") << QList<C>{C::hide} << false;
+        QTest::newRow("toggle finds it hidden") << QList<C>{C::toggle} << true;
+        QTest::newRow("show") << QList<C>{C::show} << true;
+        QTest::newRow("hide, then show") << QList<C>{C::hide, C::show} << true;
+        QTest::newRow("show, then hide") << QList<C>{C::show, C::hide} << false;
+        QTest::newRow("toggle, then toggle hides what the launch showed") << QList<C>{C::toggle, C::toggle} << false;
+        QTest::newRow("three toggles") << QList<C>{C::toggle, C::toggle, C::toggle} << true;
+        QTest::newRow("hide, then toggle") << QList<C>{C::hide, C::toggle} << true;
+        QTest::newRow("plain start, then a second start") << QList<C>{C::activate, C::activate} << true;
+        QTest::newRow("bus start alone") << QList<C>{C::none} << false;
+        QTest::newRow("bus start for toggle") << QList<C>{C::none, C::toggle} << true;
+        QTest::newRow("bus start for activate") << QList<C>{C::none, C::activate} << true;
+        QTest::newRow("bus start for hide") << QList<C>{C::none, C::hide} << false;
     }
     void commandsBeforeLaunchFinishes()
     {
@@ -121,6 +129,53 @@ private slots:
         QCOMPARE(f.boardShown(), shownAfter);
         // Kept commands run once only.
         f.commands.launchFinished();
+        QCOMPARE(f.boardShown(), shownAfter);
+    }
+
+    // The window manager gives the board the keyboard a moment after the launch (or a command)
+    // shows it. A toggle in that moment waits for it and then hides the board; when the keyboard
+    // never comes (focus-stealing prevention), it runs after the wait and brings the board forward.
+    void commandsWaitForTheBoardToGetTheKeyboard_data()
+    {
+        using C = InstanceCommand;
+        QTest::addColumn<QList<InstanceCommand>>("beforeLaunch");
+        QTest::addColumn<QList<InstanceCommand>>("afterLaunch");
+        QTest::addColumn<bool>("activated");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::newRow("toggle during launch, then the keyboard")
+            << QList<C>{C::activate, C::toggle} << QList<C>{} << true << false;
+        QTest::newRow("toggle right after launch, then the keyboard")
+            << QList<C>{C::activate} << QList<C>{C::toggle} << true << false;
+        QTest::newRow("toggle right after launch, no keyboard")
+            << QList<C>{C::activate} << QList<C>{C::toggle} << false << true;
+        QTest::newRow("toggle, toggle right after a bus start for toggle")
+            << QList<C>{C::none, C::toggle} << QList<C>{C::toggle} << true << false;
+        QTest::newRow("hide right after launch") << QList<C>{C::activate} << QList<C>{C::hide} << true << false;
+    }
+    void commandsWaitForTheBoardToGetTheKeyboard()
+    {
+        QFETCH(QList<InstanceCommand>, beforeLaunch);
+        QFETCH(QList<InstanceCommand>, afterLaunch);
+        QFETCH(bool, activated);
+        QFETCH(bool, shownAfter);
+        Fixture f;
+        f.shell.active = false;
+        for (const InstanceCommand command : beforeLaunch)
+            f.commands.perform(command);
+        f.launch();
+        for (const InstanceCommand command : afterLaunch)
+            f.commands.perform(command);
+        // Nothing runs yet: the board the launch showed is waiting for the keyboard.
+        QVERIFY(f.boardShown());
+        if (activated) {
+            f.shell.active = true;
+            f.commands.applicationBecameActive();
+        } else {
+            f.scheduler.advance(BoardCommands::activationWaitSeconds);
+        }
+        QCOMPARE(f.boardShown(), shownAfter);
+        // The wait's deadline passing later changes nothing.
+        f.scheduler.advance(BoardCommands::activationWaitSeconds);
         QCOMPARE(f.boardShown(), shownAfter);
     }
 };
