@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -368,6 +369,114 @@ private slots:
             },
             8000));
         m_session.stopBackground(owner);
+    }
+
+    // Two toggles at once on a Tesserine that is not running (a shortcut pressed twice): one of
+    // the two starts it, the other reaches it while it is still starting and acts after the launch
+    // has shown the board. The board ends hidden, whenever exactly the second toggle came.
+    void twoTogglesAtOnceLeaveTheBoardHidden()
+    {
+        stopInstance();
+        QVERIFY(QTest::qWaitFor([&] { return !busNameOwned(); }));
+        focusXterm();
+        startInstance({QStringLiteral("--toggle")});
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(m_binary, {QStringLiteral("--toggle")});
+        QVERIFY(second.waitForStarted(5000));
+        // Whichever lost the race for the bus name handed its toggle over and left.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_app->state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; }, 15000));
+        QProcess *forwarder = second.state() == QProcess::NotRunning ? &second : m_app;
+        QCOMPARE(forwarder->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(forwarder->exitCode(), 0);
+        QProcess *instance = forwarder == m_app ? &second : m_app;
+        QVERIFY(busNameOwned());
+        QTest::qWait(2000);
+        QVERIFY(visibleWindowsOf(instance->processId()).isEmpty());
+        QCOMPARE(instance->state(), QProcess::Running);
+        if (instance == &second) {
+            // The test keeps the instance in m_app; the one that left takes the second's place.
+            second.terminate();
+            QVERIFY(second.waitForFinished(5000));
+            QVERIFY(QTest::qWaitFor([&] { return !busNameOwned(); }));
+            stopInstance();
+            startInstance({QStringLiteral("--hide")});
+            QVERIFY(QTest::qWaitFor([&] { return busNameOwned(); }, 15000));
+        }
+        // The instance still answers.
+        QCOMPARE(run({QStringLiteral("--toggle")}), 0);
+        m_window = waitForWindowOf(m_app->processId());
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+    }
+
+    // The desktop's launcher calls an action of a Tesserine that is not running: the session bus
+    // starts it from its service file, and the action alone decides what the board does.
+    void anActionStartsTesserineOverTheBus_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("toggle shows the board") << QStringLiteral("toggle") << true;
+        QTest::newRow("show shows the board") << QStringLiteral("show") << true;
+        QTest::newRow("hide leaves it hidden") << QStringLiteral("hide") << false;
+    }
+    void anActionStartsTesserineOverTheBus()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, shown);
+        stopInstance();
+        QVERIFY(QTest::qWaitFor([&] { return !busNameOwned(); }));
+        // The bus finds services under the data home; the installed file names the installed binary.
+        const QString services = m_home.dataHome() + QStringLiteral("/dbus-1/services");
+        const QString service = services + QStringLiteral("/app.tesserine.Tesserine.service");
+        if (!QFileInfo::exists(service)) {
+            QVERIFY(QDir().mkpath(services));
+            QVERIFY(QFile::copy(
+                m_prefix->path() + QStringLiteral("/share/dbus-1/services/app.tesserine.Tesserine.service"), service));
+            QVERIFY(runTool(QStringLiteral("gdbus"),
+                            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
+                             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+                             QStringLiteral("org.freedesktop.DBus.ReloadConfig")})
+                        .ok());
+        }
+        focusXterm();
+        const ToolResult reply = runTool(
+            QStringLiteral("gdbus"),
+            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--timeout"), QStringLiteral("20"),
+             QStringLiteral("--dest"), busName, QStringLiteral("--object-path"), objectPath, QStringLiteral("--method"),
+             QStringLiteral("org.freedesktop.Application.ActivateAction"), action, QStringLiteral("[]"),
+             QStringLiteral("{}")},
+            {}, 25000);
+        QVERIFY2(reply.ok(), (reply.out + reply.err).constData());
+        const ToolResult owner = runTool(QStringLiteral("gdbus"),
+                                         {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
+                                          QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+                                          QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"), busName});
+        const QRegularExpressionMatch pidMatch =
+            QRegularExpression(QStringLiteral("uint32 (\\d+)")).match(QString::fromUtf8(owner.out));
+        QVERIFY2(owner.ok() && pidMatch.hasMatch(), (owner.out + owner.err).constData());
+        const pid_t pid = pid_t(pidMatch.captured(1).toLongLong());
+        // Only the Tesserine the bus started is ever stopped here.
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(),
+                 QFileInfo(m_binary).canonicalFilePath());
+        const auto stop = qScopeGuard([&] {
+            ::kill(pid, SIGTERM);
+            (void)QTest::qWaitFor([&] { return !busNameOwned(); }, 5000);
+        });
+        if (shown) {
+            const QString board = waitForWindowOf(pid);
+            QVERIFY(!board.isEmpty());
+            QVERIFY(QTest::qWaitFor([&] { return isViewable(board) && activeWindow() == board; }, 5000));
+            QTest::qWait(1500);
+            QVERIFY(isViewable(board) && activeWindow() == board);
+        } else {
+            // The launch may show the board for a moment before the action hides it.
+            QTest::qWait(2000);
+            QVERIFY(visibleWindowsOf(pid).isEmpty());
+            QVERIFY(busNameOwned());
+        }
     }
 
     void cleanupTestCase()
