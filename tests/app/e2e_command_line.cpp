@@ -1,7 +1,8 @@
 // The installed binary's command line under Xvfb + openbox with a private HOME and D-Bus session:
 // --help and --version without a display, --show, --hide and --toggle handed to the running
 // instance (or starting it), the application's D-Bus actions, the board kept out of taskbars,
-// pagers and Alt+Tab, and a second instance on another session bus kept off the data folder.
+// pagers and Alt+Tab, a second instance on another session bus kept off the data folder, commands
+// that come while Tesserine starts, and starts by the session bus for an action.
 #include "BuildInfo.h"
 #include "app/InstallLocation.h"
 #include "support/EndToEnd.h"
