@@ -96,6 +96,26 @@ private slots:
         QCOMPARE(activations.size(), 0);
     }
 
+    // A start by the session bus that finds an instance already running leaves it to the bus's
+    // own call: it hands over nothing.
+    void aBusStartHandsOverNothing()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+
+        SingleInstance first;
+        QCOMPARE(first.claim(), SingleInstance::Claim::primary);
+        QSignalSpy commands(&first, &SingleInstance::commandRequested);
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        SingleInstance second;
+        QCOMPARE(second.claim(InstanceCommand::none), SingleInstance::Claim::forwarded);
+        QTest::qWait(300);
+        QCOMPARE(commands.size(), 0);
+        QCOMPARE(activations.size(), 0);
+    }
+
     // Only a whole line naming a command counts; anything else is dropped without a signal.
     void aLineThatIsNoCommandDoesNothing_data()
     {
