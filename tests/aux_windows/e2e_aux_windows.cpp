@@ -72,6 +72,17 @@ int backgroundGray(const QImage &shot, const QRect &client)
     return grays.at(grays.size() / 2);
 }
 
+// Pixels brighter than light grey in the band of the client area that holds the update window's
+// buttons: light buttons on a dark window fill thousands, their labels alone a few hundred.
+int brightPixelsInTheButtonRow(const QImage &shot, const QRect &client)
+{
+    int bright = 0;
+    for (int y = client.bottom() - 60; y < client.bottom() - 10; ++y)
+        for (int x = client.left(); x <= client.right(); ++x)
+            bright += qGray(shot.pixel(x, y)) > 200 ? 1 : 0;
+    return bright;
+}
+
 } // namespace
 
 class E2EAuxWindows : public QObject {
@@ -143,11 +154,17 @@ private slots:
         qInfo("screenshot %s", qPrintable(path));
         const QRect client = clientArea(id);
         QVERIFY(client.isValid());
-        const int gray = backgroundGray(QImage(path), client);
+        const QImage shot(path);
+        const int gray = backgroundGray(shot, client);
         if (dark)
             QVERIFY2(gray < 80, qPrintable(QString::number(gray)));
         else
             QVERIFY2(gray > 180, qPrintable(QString::number(gray)));
+        // The controls too, not only the window behind them.
+        if (dark && window == QLatin1String("update")) {
+            const int bright = brightPixelsInTheButtonRow(shot, client);
+            QVERIFY2(bright < 1500, qPrintable(QString::number(bright)));
+        }
 
         const QList<quint32> hints = motifHints(id);
         QVERIFY2(hints.size() >= 3, qPrintable(QString::number(hints.size())));
