@@ -26,6 +26,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wayland/WaylandWorkspace.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
 #include "settings/SettingsWindowController.h"
@@ -111,6 +113,41 @@ void makeVersionCheck(AppServices &services, QQmlEngine &engine)
     setCopyBackPromptHook([rating] { rating->schedulePrompt(); });
 }
 
+bool isWaylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// In a Wayland session the compositor's clipboard is read natively where it offers data-control;
+// elsewhere (GNOME's Wayland, X11) the X11 pasteboard sees the X clipboard, which XWayland mirrors.
+std::unique_ptr<Pasteboard> makePasteboard()
+{
+    if (isWaylandSession()) {
+        auto wayland = std::make_unique<WaylandPasteboard>();
+        if (wayland->isConnected()) {
+            qCInfo(lcApp) << "clipboard: Wayland," << wayland->protocolName();
+            return wayland;
+        }
+    }
+    qCInfo(lcApp) << "clipboard: X11";
+    return std::make_unique<X11Pasteboard>();
+}
+
+// The frontmost application natively where the compositor lists its toplevels (wlroots'
+// foreign-toplevel); elsewhere the X11 active window, which knows only XWayland's windows.
+std::unique_ptr<Workspace> makeWorkspace()
+{
+    if (isWaylandSession()) {
+        auto wayland = std::make_unique<WaylandWorkspace>();
+        if (wayland->isConnected()) {
+            qCInfo(lcApp) << "workspace: Wayland foreign-toplevel";
+            return wayland;
+        }
+    }
+    qCInfo(lcApp) << "workspace: X11";
+    return std::make_unique<X11Workspace>();
+}
+
 std::unique_ptr<AppServices> makeServices(QQmlEngine &engine)
 {
     auto services = std::make_unique<AppServices>();
@@ -118,13 +155,27 @@ std::unique_ptr<AppServices> makeServices(QQmlEngine &engine)
     services->preferences = std::make_unique<BoardPreferences>(*services->defaults);
     BoardPreferences::installShared(services->preferences.get());
     makeVersionCheck(*services, engine);
-    services->pasteboard = std::make_unique<X11Pasteboard>();
-    services->workspace = std::make_unique<X11Workspace>();
+    services->pasteboard = makePasteboard();
+    services->workspace = makeWorkspace();
     services->boardDirectory = defaultBoardDirectory();
     return services;
 }
 
 } // namespace
+
+WindowSystemChoice::WindowSystemChoice()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !isWaylandSession())
+        return;
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    m_chosen = true;
+}
+
+WindowSystemChoice::~WindowSystemChoice()
+{
+    if (m_chosen)
+        qunsetenv("QT_QPA_PLATFORM");
+}
 
 TesserineApp::TesserineApp(QApplication &application)
     : m_application(application), m_installLocation(std::make_unique<InstallLocationCheck>()),

@@ -24,6 +24,22 @@ class SingleInstance;
 class TesserineAppDelegate;
 struct AppServices;
 
+// Made before the application object and dropped once it exists. In a Wayland session Qt's
+// windows go through XWayland (Qt falls back to Wayland without it): the board is a frameless
+// window placed over the whole screen and kept on every desktop, which a compositor does not let a
+// native Wayland window do, and the window commands speak EWMH. A platform the user chose with
+// QT_QPA_PLATFORM stands, and programs Tesserine opens inherit nothing of the choice.
+class WindowSystemChoice {
+public:
+    WindowSystemChoice();
+    ~WindowSystemChoice();
+    WindowSystemChoice(const WindowSystemChoice &) = delete;
+    WindowSystemChoice &operator=(const WindowSystemChoice &) = delete;
+
+private:
+    bool m_chosen = false;
+};
+
 // The application's entry: attaches the delegate to the application object, drives its slots
 // from the application's signals and runs the main loop.
 class TesserineApp : public QObject {

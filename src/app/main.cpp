@@ -12,6 +12,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Tesserine_BoardWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Tesserine_UpdateWindowPlugin)
@@ -93,7 +94,9 @@ int main(int argc, char *argv[])
     QQuickWindow::setDefaultAlphaBuffer(true);
     // Without a GPU, Qt Quick draws on the CPU itself instead of through a software GL driver.
     tesserine::selectSceneGraphBackend();
+    std::optional<tesserine::WindowSystemChoice> windowSystem(std::in_place);
     QApplication app(argc, argv);
+    windowSystem.reset();
     QApplication::setDesktopFileName(QString::fromLatin1(tesserine::build::appId));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(tesserine::build::appId),
                                                  QIcon(QStringLiteral(":/icons/app.tesserine.Tesserine.svg"))));
