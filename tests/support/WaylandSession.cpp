@@ -240,7 +240,10 @@ QProcess *WaylandSession::startBackground(const QString &program, const QStringL
     QProcessEnvironment values = QProcessEnvironment::systemEnvironment();
     for (const QString &assignment : environment) {
         const qsizetype equals = assignment.indexOf(QLatin1Char('='));
-        values.insert(assignment.left(equals), assignment.mid(equals + 1));
+        if (equals < 0)
+            values.remove(assignment);
+        else
+            values.insert(assignment.left(equals), assignment.mid(equals + 1));
     }
     process->setProcessEnvironment(values);
     process->setProcessChannelMode(QProcess::SeparateChannels);

@@ -47,7 +47,8 @@ public:
     ToolResult swaymsg(const QStringList &arguments, int timeoutMs = 5000) const;
 
     // Starts a program that keeps running (a window, a clipboard source); the session stops it at
-    // the latest when it ends. Returns nullptr when the program could not start.
+    // the latest when it ends. Returns nullptr when the program could not start. environment
+    // holds NAME=value settings and bare NAMEs to unset.
     QProcess *startBackground(const QString &program, const QStringList &arguments,
                               const QStringList &environment = {});
     void stopBackground(QProcess *process);
