@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandPasteboard.h"
 
+#include "platform/ClipboardHtml.h"
 #include "platform/richtext/RichText.h"
 #include "platform/wayland/DataControl.h"
 #include "platform/wayland/SelectionTracker.h"
@@ -14,7 +15,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
-#include <QStringDecoder>
 #include <QThreadPool>
 
 #include <wayland-client.h>
@@ -42,24 +42,6 @@ namespace {
 
 using x11mime::Fetch;
 
-// Browsers mark the encoding of their HTML (a BOM or a meta charset); UTF-8 otherwise.
-std::optional<QByteArray> rtfFromHtmlBody(const QByteArray &html)
-{
-    const auto encoding = QStringConverter::encodingForHtml(html);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    const QString text = decoder.decode(html);
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    QByteArray rtf = rtfFromHtml(text);
-    if (rtf.isEmpty())
-        return std::nullopt;
-    return rtf;
-}
-
-// HTML bigger than this is not converted (the copy keeps its text): a megabyte takes one to two
-// seconds, and the watcher waits for a copy only two, during which poorer flavours are held back.
-constexpr qsizetype htmlConversionLimit = 512 * 1024;
-constexpr qint64 defaultMaximumTransfer = qint64(25) * 1024 * 1024;
 constexpr qsizetype readChunk = 64 * 1024;
 // Writes of one copy back come in a burst; they are offered as one selection once it is over,
 // so other clipboard watchers do not see its first flavours alone.
@@ -100,7 +82,8 @@ struct WaylandPasteboard::Private {
     // --- guarded by mutex -------------------------------------------------------------------
     mutable QMutex mutex;
     qint64 changeCount = 1;
-    std::atomic<qint64> maximumTransfer = defaultMaximumTransfer;
+    std::atomic<qint64> maximumDocumentTransfer = defaultTransferLimit;
+    std::atomic<qint64> maximumPictureTransfer = defaultPictureTransferLimit;
     std::atomic<int> requestTimeout = 3000;
 
     // Another program's content, as far as it has arrived.
@@ -195,6 +178,11 @@ struct WaylandPasteboard::Private {
     void wake();
     void run();
     int nextTimeout() const;
+    qint64 limitFor(const Fetch &fetch) const
+    {
+        const bool picture = isPictureType(fetch.key) || fetch.key == x11mime::imageObjectKey;
+        return picture ? maximumPictureTransfer.load() : maximumDocumentTransfer.load();
+    }
 
     // Events.
     void global(uint32_t name, const char *interface, uint32_t version);
@@ -555,7 +543,7 @@ void WaylandPasteboard::Private::startTransfer(const Fetch &fetch, quint64 gener
 void WaylandPasteboard::Private::readTransfer(std::list<Transfer>::iterator it)
 {
     Transfer &transfer = *it;
-    const qint64 limit = maximumTransfer.load();
+    const qint64 limit = limitFor(transfer.fetch);
     char chunk[readChunk];
     for (;;) {
         const ssize_t n = ::read(transfer.fd, chunk, sizeof chunk);
@@ -609,19 +597,30 @@ void WaylandPasteboard::Private::finishTransfer(const Transfer &transfer, std::o
         return;
     foreign.pending.remove(fetch.key);
     if (fetch.key == x11mime::htmlKey) {
-        if (data && data->size() > htmlConversionLimit)
-            qCDebug(lcWayland) << "HTML of" << data->size() << "bytes is not converted to RTF; the copy keeps its text";
-        if (data && !data->isEmpty() && data->size() <= htmlConversionLimit) {
+        if (data && !data->isEmpty()) {
             const quint64 generation = transfer.generation;
             const QByteArray html = *data;
-            converter.start([this, generation, html] {
-                std::optional<QByteArray> rtf = rtfFromHtmlBody(html);
+            // An HTML-only copy that cannot become RTF keeps its text instead.
+            const bool wantText = !foreign.types.contains(PasteboardType::string);
+            converter.start([this, generation, html, wantText] {
+                {
+                    // A copy replaced while it waited is not worth converting.
+                    QMutexLocker waited(&mutex);
+                    if (foreign.generation != generation)
+                        return;
+                }
+                HtmlFlavours made = flavoursFromHtml(html, wantText);
                 QMutexLocker done(&mutex);
                 if (foreign.generation != generation)
                     return;
                 foreign.pending.remove(PasteboardType::rtf);
-                if (rtf)
-                    foreign.data.insert(PasteboardType::rtf, *rtf);
+                if (made.rtf) {
+                    foreign.data.insert(PasteboardType::rtf, *made.rtf);
+                } else if (made.text) {
+                    foreign.data.insert(PasteboardType::string, made.text->toUtf8());
+                    if (!foreign.types.contains(PasteboardType::string))
+                        foreign.types.append(PasteboardType::string);
+                }
             });
         } else {
             foreign.pending.remove(PasteboardType::rtf);
@@ -848,9 +847,10 @@ QString WaylandPasteboard::protocolName() const
     return QString::fromLatin1(d->protocol->manager->name);
 }
 
-void WaylandPasteboard::setMaximumTransferSize(qint64 bytes)
+void WaylandPasteboard::setTransferLimits(TransferLimits limits)
 {
-    d->maximumTransfer = bytes;
+    d->maximumDocumentTransfer = limits.document;
+    d->maximumPictureTransfer = limits.picture;
 }
 
 void WaylandPasteboard::setRequestTimeout(int milliseconds)

@@ -30,9 +30,9 @@ public:
     bool isConnected() const;
     // "ext_data_control_manager_v1" or "zwlr_data_control_manager_v1"; empty when not connected.
     QString protocolName() const;
-    // Largest transfer accepted from another program; one that passes it is stopped there and
-    // dropped (default 25 MiB). The owner's other types are still read.
-    void setMaximumTransferSize(qint64 bytes);
+    // Largest transfers accepted from another program (by default TransferLimits{}): one that
+    // passes its limit is stopped there and dropped; the owner's other types are still read.
+    void setTransferLimits(TransferLimits limits) override;
     // Time an owner gets to start and go on writing one type (default 3 s).
     void setRequestTimeout(int milliseconds);
 

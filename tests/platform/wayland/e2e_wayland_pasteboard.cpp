@@ -320,7 +320,7 @@ private slots:
         const QByteArray png = filledPng(QSize(20, 20), Qt::darkMagenta);
         QProcess *source = nullptr;
         WaylandPasteboard pasteboard;
-        pasteboard.setMaximumTransferSize(100 * 1024);
+        pasteboard.setTransferLimits({100 * 1024, 100 * 1024});
         const qint64 before = pasteboard.changeCount();
         source = offer({QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8"),
                         writeFile(dir, QStringLiteral("big.txt"), QByteArray(300 * 1024, 'y')), QStringLiteral("--type"),
