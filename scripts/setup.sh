@@ -19,6 +19,8 @@ PACKAGES=(
   libgl-dev libegl-dev libxkbcommon-dev libvulkan-dev
   # X11 and desktop integration
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxfixes-dev libglib2.0-dev
+  # Wayland clipboard and workspace (wayland-client, wayland-scanner)
+  libwayland-dev
   # text recognition
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng
   # benchmarks and tests
@@ -26,6 +28,9 @@ PACKAGES=(
   # board document JSON reader
   libsimdjson-dev
   xvfb xauth openbox xclip xdotool xterm x11-utils imagemagick dbus dbus-x11
+  # headless Wayland sessions for the Wayland tests: the compositor, its XWayland (opened to root
+  # with xhost), the clipboard tools and Qt's Wayland platform for the test windows
+  sway xwayland wl-clipboard x11-xserver-utils qt6-wayland
   # a compositing manager beside openbox, for the colour dialog's end-to-end test
   xcompmgr
   # validators of the desktop entry, the AppStream metainfo and the man page
@@ -62,4 +67,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "setup: all packages present"
+fi
+
+# sway refuses to run as root. The Wayland tests run as root in CI start it as this unprivileged
+# system account; the test and its clients stay root. Without it those tests skip.
+WAYLAND_TEST_ACCOUNT=tesserine-test
+if [ "$(id -u)" -eq 0 ] && ! id "$WAYLAND_TEST_ACCOUNT" >/dev/null 2>&1; then
+  echo "setup: adding the account $WAYLAND_TEST_ACCOUNT for the Wayland tests"
+  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    "$WAYLAND_TEST_ACCOUNT"
 fi
