@@ -192,7 +192,8 @@ bool WaylandSession::start(const Options &options)
     const QString socket = values.value(QStringLiteral("WAYLAND_DISPLAY"));
     if (socket.isEmpty()) {
         QFile log(runtime + QStringLiteral("/sway.log"));
-        const QString tail = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(2000)) : QString();
+        const QString tail =
+            log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(2000)) : QString();
         m_error = (m_compositor->state() == QProcess::Running ? QStringLiteral("sway did not come up within 15 s")
                                                               : QStringLiteral("sway exited at start")) +
                   QStringLiteral("; its log ends:\n") + tail;

@@ -108,8 +108,8 @@ void destroySource(wl_proxy *source)
 
 void receive(wl_proxy *offer, const char *mimeType, int fd)
 {
-    wl_proxy_marshal_flags(offer, ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE, nullptr, wl_proxy_get_version(offer), 0,
-                           mimeType, fd);
+    wl_proxy_marshal_flags(offer, ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE, nullptr, wl_proxy_get_version(offer), 0, mimeType,
+                           fd);
 }
 
 void destroyOffer(wl_proxy *offer)

@@ -658,8 +658,8 @@ void WaylandPasteboard::Private::checkTimeouts()
             continue;
         }
         // A source that does not write loses this type; its others are still read.
-        qCWarning(lcWayland) << "the clipboard owner did not write" << it->fetch.target << "for" << timeout << "ms after"
-                             << it->buffer.size() << "bytes";
+        qCWarning(lcWayland) << "the clipboard owner did not write" << it->fetch.target << "for" << timeout
+                             << "ms after" << it->buffer.size() << "bytes";
         closeFd(it->fd);
         finishTransfer(*it, std::nullopt);
         it = incoming.erase(it);

@@ -91,8 +91,9 @@ private slots:
         QVERIFY2(install.ok(), install.err.constData());
 
         QVERIFY(m_session.openWindow(writerId, QStringLiteral("Writer")));
-        m_app = m_session.startBackground(m_prefix->path() + QStringLiteral("/bin/tesserine"), {},
-                                          {QStringLiteral("QT_LOGGING_RULES=tesserine.app.info=true"), QStringLiteral("QT_QPA_PLATFORM")});
+        m_app = m_session.startBackground(
+            m_prefix->path() + QStringLiteral("/bin/tesserine"), {},
+            {QStringLiteral("QT_LOGGING_RULES=tesserine.app.info=true"), QStringLiteral("QT_QPA_PLATFORM")});
         QVERIFY(m_app);
         QObject::connect(m_app, &QProcess::readyReadStandardError, this,
                          [this] { m_appErrors += m_app->readAllStandardError(); });

@@ -257,7 +257,8 @@ private slots:
     void aSourceThatNeverWritesLeavesTheBoardResponsive()
     {
         const int before = m_model->tileCount();
-        QProcess *source = offer({QStringLiteral("--text"), QStringLiteral("never written"), QStringLiteral("--stall")});
+        QProcess *source =
+            offer({QStringLiteral("--text"), QStringLiteral("never written"), QStringLiteral("--stall")});
         QVERIFY(source);
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += source->readAllStandardOutput()).contains("send"), 5000);
@@ -268,9 +269,7 @@ private slots:
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         sinceTick.start();
         ticker.start(20);
         QTest::qWait(1500);
@@ -287,8 +286,9 @@ private slots:
     void activationsAreObservedAndOwnWindowsRecognised()
     {
         QList<std::optional<QString>> activated;
-        const int token = m_workspace->addActivationObserver(
-            [&](const std::optional<RunningApplication> &app) { activated.append(app ? app->bundleIdentifier : std::nullopt); });
+        const int token = m_workspace->addActivationObserver([&](const std::optional<RunningApplication> &app) {
+            activated.append(app ? app->bundleIdentifier : std::nullopt);
+        });
         QVERIFY(m_session.openWindow(viewerId, QStringLiteral("Viewer")));
         QTRY_VERIFY_WITH_TIMEOUT(activated.contains(std::optional<QString>(viewerId)), 5000);
         QVERIFY(m_session.focus(writerId));

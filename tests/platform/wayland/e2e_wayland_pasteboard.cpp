@@ -114,7 +114,8 @@ private slots:
                                                        QStringLiteral("Hello bold world")}
                                         << QStringList{PasteboardType::rtf, PasteboardType::string} << "rich"
                                         << "Hello bold world" << QSize();
-        QTest::newRow("PNG") << QStringList{QStringLiteral("--type"), QStringLiteral("image/png"), QStringLiteral("@png")}
+        QTest::newRow("PNG") << QStringList{QStringLiteral("--type"), QStringLiteral("image/png"),
+                                            QStringLiteral("@png")}
                              << QStringList{PasteboardType::png} << "image" << QString() << QSize(64, 48);
         QTest::newRow("TIFF") << QStringList{QStringLiteral("--type"), QStringLiteral("image/tiff"),
                                              QStringLiteral("@tiff")}
@@ -149,8 +150,8 @@ private slots:
             else if (argument == QLatin1String("@html"))
                 argument = writeFile(dir, QStringLiteral("a.html"), "<p>Hello <b>bold</b> world</p>");
             else if (argument == QLatin1String("@uris"))
-                argument = writeFile(dir, QStringLiteral("a.uris"),
-                                     "file:///tmp/one.txt\r\nfile:///tmp/two%20words.txt\r\n");
+                argument =
+                    writeFile(dir, QStringLiteral("a.uris"), "file:///tmp/one.txt\r\nfile:///tmp/two%20words.txt\r\n");
         }
 
         WaylandPasteboard pasteboard;
@@ -247,8 +248,8 @@ private slots:
             QVERIFY(pasteboard.setData(expected, PasteboardType::rtf));
             QVERIFY(pasteboard.setString(QStringLiteral("bold words"), PasteboardType::string));
         } else {
-            QVERIFY(pasteboard.writeURLs(
-                {QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))}));
+            QVERIFY(pasteboard.writeURLs({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
+                                          QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))}));
         }
         // The count moves at once and once only, though the write reaches the compositor later.
         QCOMPARE(pasteboard.changeCount(), start + 1);
@@ -307,9 +308,9 @@ private slots:
         QVERIFY(pasteboard.setString(QString(4 * 1024 * 1024, QLatin1Char('x')), PasteboardType::string));
         QVERIFY(published(pasteboard));
         // The reader closes its pipe after ten bytes; writing on must not end this process.
-        const ToolResult head = runTool(QStringLiteral("sh"),
-                                        {QStringLiteral("-c"), QStringLiteral("wl-paste --type text/plain | head -c 10")},
-                                        {}, 10000);
+        const ToolResult head =
+            runTool(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("wl-paste --type text/plain | head -c 10")}, {}, 10000);
         QCOMPARE(head.out, QByteArray("xxxxxxxxxx"));
         QCOMPARE(wlPaste(QStringLiteral("text/plain")).out.size(), 4 * 1024 * 1024);
     }
@@ -322,9 +323,10 @@ private slots:
         WaylandPasteboard pasteboard;
         pasteboard.setTransferLimits({100 * 1024, 100 * 1024});
         const qint64 before = pasteboard.changeCount();
-        source = offer({QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8"),
-                        writeFile(dir, QStringLiteral("big.txt"), QByteArray(300 * 1024, 'y')), QStringLiteral("--type"),
-                        QStringLiteral("image/png"), writeFile(dir, QStringLiteral("small.png"), png)});
+        source =
+            offer({QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8"),
+                   writeFile(dir, QStringLiteral("big.txt"), QByteArray(300 * 1024, 'y')), QStringLiteral("--type"),
+                   QStringLiteral("image/png"), writeFile(dir, QStringLiteral("small.png"), png)});
         QVERIFY(source);
         QTRY_COMPARE(pasteboard.changeCount(), before + 1);
         QVERIFY(settle(pasteboard));

@@ -26,6 +26,9 @@ struct State {
     QList<QPair<QByteArray, QByteArray>> flavours;
     bool stall = false;
     bool cancelled = false;
+    // Requests that arrive with the round trip are announced after "ready", which tests wait for first.
+    bool ready = false;
+    QList<QByteArray> unannounced;
     std::vector<int> held;
 };
 
@@ -39,15 +42,20 @@ void global(void *data, wl_registry *registry, uint32_t name, const char *interf
             wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
 }
 
-void globalRemove(void *, wl_registry *, uint32_t) {}
+void globalRemove(void *, wl_registry *, uint32_t)
+{}
 
 const wl_registry_listener registryListener = {global, globalRemove};
 
 void send(void *data, zwlr_data_control_source_v1 *, const char *mimeType, int32_t fd)
 {
     auto *state = static_cast<State *>(data);
-    std::printf("send %s\n", mimeType);
-    std::fflush(stdout);
+    if (state->ready) {
+        std::printf("send %s\n", mimeType);
+        std::fflush(stdout);
+    } else {
+        state->unannounced.append(mimeType);
+    }
     if (state->stall) {
         state->held.push_back(fd);
         return;
@@ -122,6 +130,9 @@ int main(int argc, char **argv)
     zwlr_data_control_device_v1_set_selection(device, source);
     wl_display_roundtrip(display);
     std::puts("ready");
+    state.ready = true;
+    for (const QByteArray &type : std::as_const(state.unannounced))
+        std::printf("send %s\n", type.constData());
     std::fflush(stdout);
     while (!state.cancelled && wl_display_dispatch(display) >= 0) {
     }

@@ -52,20 +52,28 @@ private slots:
         QTest::addColumn<QString>("identifier"); // null: none
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("a native program names its entry")
-            << "org.example.Writer" << "org.example.Writer" << "Example Writer";
-        QTest::newRow("an XWayland window's class matches StartupWMClass")
-            << "PicView" << "org.example.Viewer" << "Picture Viewer";
-        QTest::newRow("a class matches an entry's id whatever the case")
-            << "Firefox-esr" << "firefox-esr" << "Firefox ESR";
-        QTest::newRow("without an entry the app_id stands for itself")
-            << "org.example.Unknown" << "org.example.Unknown" << "org.example.Unknown";
+        QTest::newRow("a native program names its entry") << "org.example.Writer"
+                                                          << "org.example.Writer"
+                                                          << "Example Writer";
+        QTest::newRow("an XWayland window's class matches StartupWMClass") << "PicView"
+                                                                           << "org.example.Viewer"
+                                                                           << "Picture Viewer";
+        QTest::newRow("a class matches an entry's id whatever the case") << "Firefox-esr"
+                                                                         << "firefox-esr"
+                                                                         << "Firefox ESR";
+        QTest::newRow("without an entry the app_id stands for itself") << "org.example.Unknown"
+                                                                       << "org.example.Unknown"
+                                                                       << "org.example.Unknown";
         QTest::newRow("no app_id is no application") << "" << QString() << QString();
-        QTest::newRow("this application's native windows") << "app.tesserine.Tesserine" << "app.tesserine.Tesserine"
+        QTest::newRow("this application's native windows") << "app.tesserine.Tesserine"
+                                                           << "app.tesserine.Tesserine"
                                                            << "Own Name";
-        QTest::newRow("this application's windows on XWayland") << "Tesserine" << "app.tesserine.Tesserine"
+        QTest::newRow("this application's windows on XWayland") << "Tesserine"
+                                                                << "app.tesserine.Tesserine"
                                                                 << "Own Name";
-        QTest::newRow("a near miss of the class is someone else") << "Tesserine2" << "Tesserine2" << "Tesserine2";
+        QTest::newRow("a near miss of the class is someone else") << "Tesserine2"
+                                                                  << "Tesserine2"
+                                                                  << "Tesserine2";
     }
 
     void identity()
@@ -75,7 +83,8 @@ private slots:
         QFETCH(QString, name);
 
         DesktopEntries entries;
-        const OwnIdentity own{QStringLiteral("app.tesserine.Tesserine"), QStringLiteral("Own Name"),
+        const OwnIdentity own{QStringLiteral("app.tesserine.Tesserine"),
+                              QStringLiteral("Own Name"),
                               {QStringLiteral("app.tesserine.Tesserine"), QStringLiteral("Tesserine")}};
         const RunningApplication app = applicationForAppId(entries, appId, own);
         QCOMPARE(app.bundleIdentifier, identifier.isNull() ? std::nullopt : std::optional<QString>(identifier));

@@ -1,0 +1,252 @@
+// The watcher's two budgets under a private headless sway, with the real Wayland pasteboard and
+// workspace, to set beside bench_watcher's figures on X11:
+//   idle:    CPU time of the whole process while nothing is copied, as a share of one core;
+//   latency: from starting `wl-copy` with a text to the tile being saved, p50 and p95.
+// Usage: bench_wayland_watcher [--idle-seconds N] [--copies N]   (defaults: 120 s, 100 copies)
+// Needs sway and wl-clipboard (and, under root, the account scripts/setup.sh makes); the test
+// helpers must be built (the native window the copies are made in).
+#include "board/capture/PasteboardWatcher.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
+#include "platform/Clock.h"
+#include "platform/FileUserDefaults.h"
+#include "platform/MainScheduler.h"
+#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wayland/WaylandWorkspace.h"
+#include "support/WaylandSession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tesserine;
+
+namespace {
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void spin(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs until done() or the timeout; true when done.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+QMap<QString, double> &wakeups()
+{
+    static QMap<QString, double> w;
+    return w;
+}
+
+// CPU seconds per thread (by name and id), to tell the poll from the pasteboard's worker.
+QMap<QString, double> threadCpuSeconds()
+{
+    QMap<QString, double> result;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        QString name = QString::fromUtf8(comm.readAll().trimmed()) + QLatin1Char('/') + task;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &l : status.readAll().split('\n'))
+                if (l.startsWith("voluntary_ctxt_switches:"))
+                    wakeups()[name] = l.mid(24).trimmed().toDouble();
+        }
+        result[name] = (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+    }
+    return result;
+}
+
+double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return 0;
+    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int idleSeconds = 120;
+    int copies = 100;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--idle-seconds") == 0)
+            idleSeconds = std::max(1, atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "--copies") == 0)
+            copies = std::max(1, atoi(argv[++i]));
+    }
+
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+
+    if (const QString reason = test::WaylandSession::unavailableReason({}); !reason.isEmpty()) {
+        std::fprintf(stderr, "bench_wayland_watcher: %s\n", qPrintable(reason));
+        return 1;
+    }
+    test::WaylandSession session;
+    if (!session.isRunning()) {
+        std::fprintf(stderr, "bench_wayland_watcher: %s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!session.openWindow(QStringLiteral("org.example.Writer"))) {
+        std::fprintf(stderr, "bench_wayland_watcher: the native window did not open\n");
+        return 1;
+    }
+
+    FileUserDefaults defaults;
+    BoardPreferences preferences(defaults);
+    WaylandPasteboard pasteboard;
+    WaylandWorkspace workspace;
+    QtMainScheduler scheduler;
+    SystemClock clock;
+    if (!pasteboard.isConnected() || !workspace.isConnected()) {
+        std::fprintf(stderr, "bench_wayland_watcher: no data-control or no foreign-toplevel\n");
+        return 1;
+    }
+    BoardEnvironment env;
+    env.pasteboard = &pasteboard;
+    env.workspace = &workspace;
+    env.defaults = &defaults;
+    env.scheduler = &scheduler;
+    env.clock = &clock;
+    env.preferences = &preferences;
+    env.boardDirectory = defaultBoardDirectory();
+    BoardModel model(env);
+    model.setBoardSize(QSizeF(1280, 800));
+    attachBoardOperations(model);
+    loadBoard(model);
+
+    // --- floor: a bare timer at the poll interval, before the watcher starts ----------------
+    // What any 0.4 s wake-up of this process costs on this machine, so the watcher's own share
+    // can be told apart from it.
+    {
+        const int floorSeconds = std::min(idleSeconds, 60);
+        const double before = processCpuSeconds();
+        QElapsedTimer floorWall;
+        floorWall.start();
+        {
+            const auto bare = scheduler.repeat(pollInterval, [] {});
+            spin(floorSeconds * 1000);
+        }
+        std::printf("floor: a bare %.1f s timer alone for %d s: %.4f %% of one core\n", pollInterval, floorSeconds,
+                    100.0 * (processCpuSeconds() - before) / (double(floorWall.nsecsElapsed()) / 1e9));
+    }
+
+    startWatching(model);
+    spin(1000); // settle: first polls, identity and desktop-entry caches
+
+    // --- idle -----------------------------------------------------------------------------
+    const QMap<QString, double> threadsBefore = threadCpuSeconds();
+    const QMap<QString, double> wakeupsBefore = wakeups();
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    spin(idleSeconds * 1000);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    std::printf("idle: %.1f s wall, %.4f s CPU, %.4f %% of one core (budget 0.05 %%)\n", wallSeconds, cpu,
+                100.0 * cpu / wallSeconds);
+    const QMap<QString, double> threadsAfter = threadCpuSeconds();
+    for (auto it = threadsAfter.begin(); it != threadsAfter.end(); ++it) {
+        const double used = it.value() - threadsBefore.value(it.key());
+        std::printf("  thread %s: %.3f s, %.1f wakeups/s\n", qPrintable(it.key()), used,
+                    (wakeups().value(it.key()) - wakeupsBefore.value(it.key())) / wallSeconds);
+    }
+    std::fflush(stdout);
+
+    // --- one idle poll, in isolation ----------------------------------------------------------
+    {
+        constexpr int polls = 2000;
+        const double before = processCpuSeconds();
+        for (int i = 0; i < polls; ++i)
+            pollPasteboard(model);
+        std::printf("one idle poll: %.1f us CPU\n", (processCpuSeconds() - before) * 1e6 / polls);
+        std::fflush(stdout);
+    }
+
+    // --- copy -> saved latency ------------------------------------------------------------
+    QList<double> latencies;
+    const QString document = boardDocumentPath(env.boardDirectory);
+    for (int i = 0; i < copies; ++i) {
+        // Copies land at random phases of the poll interval.
+        spin(int(QRandomGenerator::global()->bounded(400)) + 50);
+        const QString text = QStringLiteral("bench copy %1").arg(i);
+        QElapsedTimer timer;
+        timer.start();
+        auto *copy = new QProcess(&app);
+        QObject::connect(copy, &QProcess::finished, copy, &QObject::deleteLater);
+        copy->start(QStringLiteral("wl-copy"), {});
+        copy->write(text.toUtf8());
+        copy->closeWriteChannel();
+        // addTile saves before it returns, so a tile seen here is a tile on disk.
+        const bool saved = spinUntil(
+            [&] {
+                return !model.tiles().isEmpty() && model.tiles().first().content.asPlain() &&
+                       model.tiles().first().content.asPlain()->text == text;
+            },
+            10000);
+        if (!saved) {
+            std::fprintf(stderr, "bench_wayland_watcher: copy %d was not captured\n", i);
+            continue;
+        }
+        latencies.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const bool onDisk = QFileInfo::exists(document);
+    std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms (poll floor ~200 / ~380 ms)%s\n",
+                static_cast<long long>(latencies.size()), percentile(latencies, 0.5), percentile(latencies, 0.95),
+                latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
+                onDisk ? "" : " [board.json missing]");
+    return latencies.size() == copies ? 0 : 1;
+}
