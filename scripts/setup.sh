@@ -75,5 +75,5 @@ WAYLAND_TEST_ACCOUNT=tesserine-test
 if [ "$(id -u)" -eq 0 ] && ! id "$WAYLAND_TEST_ACCOUNT" >/dev/null 2>&1; then
   echo "setup: adding the account $WAYLAND_TEST_ACCOUNT for the Wayland tests"
   useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-    "$WAYLAND_TEST_ACCOUNT"
+    "$WAYLAND_TEST_ACCOUNT" || echo "setup: could not add $WAYLAND_TEST_ACCOUNT; the Wayland tests will skip"
 fi

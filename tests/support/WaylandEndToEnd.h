@@ -33,9 +33,11 @@ int runWaylandEndToEnd(int argc, char **argv, const WaylandSession::Options &opt
         return skippedExitCode;
     }
     session.emplace(options);
+    // A compositor that will not start on this machine (no rights to switch account, no headless
+    // backend) says nothing about Tesserine: skip, with sway's own words.
     if (!session->isRunning()) {
-        std::fprintf(stderr, "Wayland end-to-end set-up: %s\n", qPrintable(session->errorString()));
-        return 1;
+        std::fprintf(stderr, "skipped: no headless sway could start here: %s\n", qPrintable(session->errorString()));
+        return skippedExitCode;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application application(argc, argv);

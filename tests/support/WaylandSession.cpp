@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -130,8 +131,24 @@ QString WaylandSession::unavailableReason(const Options &options)
         return QStringLiteral("sway does not run as root and the account %1 to run it as is missing "
                               "(scripts/setup.sh makes it)")
             .arg(QString::fromLatin1(unprivilegedAccount));
-    if (options.xwayland && QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty())
-        return QStringLiteral("Xwayland is not installed (scripts/setup.sh installs it)");
+    // Every program the tests and their clients run, with the package that has it.
+    QList<std::pair<QString, QString>> tools{{QStringLiteral("swaymsg"), QStringLiteral("sway")},
+                                             {QStringLiteral("wl-copy"), QStringLiteral("wl-clipboard")},
+                                             {QStringLiteral("wl-paste"), QStringLiteral("wl-clipboard")}};
+    if (options.xwayland) {
+        tools.append({QStringLiteral("Xwayland"), QStringLiteral("xwayland")});
+        if (::geteuid() == 0)
+            tools.append({QStringLiteral("xhost"), QStringLiteral("x11-xserver-utils")});
+    }
+    for (const auto &[tool, package] : std::as_const(tools)) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return QStringLiteral("%1 is not installed (package %2; scripts/setup.sh installs it)").arg(tool, package);
+    }
+    // The native test windows run on Qt's Wayland platform.
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                           QStringLiteral("/platforms/libqwayland-generic.so")))
+        return QStringLiteral("Qt's Wayland platform is not installed (package qt6-wayland; scripts/setup.sh "
+                              "installs it)");
     return {};
 }
 
@@ -187,7 +204,8 @@ bool WaylandSession::start(const Options &options)
             values = readEnvironmentFile(environmentFile);
             break;
         }
-        QThread::msleep(20);
+        // Waiting on the process, not sleeping, so that a sway that exits at once is seen at once.
+        m_compositor->waitForFinished(20);
     }
     const QString socket = values.value(QStringLiteral("WAYLAND_DISPLAY"));
     if (socket.isEmpty()) {
