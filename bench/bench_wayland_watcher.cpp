@@ -128,6 +128,11 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+    // The clients' own runtime folder; the compositor has another, its account's.
+    const QString runtime = home.path() + QStringLiteral("/run");
+    if (QDir().mkpath(runtime) &&
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 
     if (const QString reason = test::WaylandSession::unavailableReason({}); !reason.isEmpty()) {
         std::fprintf(stderr, "bench_wayland_watcher: %s\n", qPrintable(reason));
@@ -218,6 +223,9 @@ int main(int argc, char **argv)
 
     // --- copy -> saved latency ------------------------------------------------------------
     QList<double> latencies;
+    // From starting wl-copy to the compositor announcing its selection: what the watcher cannot
+    // shorten (the tool's start-up and the protocol's round trips).
+    QList<double> announced;
     const QString document = boardDocumentPath(env.boardDirectory);
     for (int i = 0; i < copies; ++i) {
         // Copies land at random phases of the poll interval.
@@ -230,9 +238,13 @@ int main(int argc, char **argv)
         copy->start(QStringLiteral("wl-copy"), {});
         copy->write(text.toUtf8());
         copy->closeWriteChannel();
+        const qint64 countBefore = pasteboard.changeCount();
+        double announcedAfter = -1;
         // addTile saves before it returns, so a tile seen here is a tile on disk.
         const bool saved = spinUntil(
             [&] {
+                if (announcedAfter < 0 && pasteboard.changeCount() != countBefore)
+                    announcedAfter = double(timer.nsecsElapsed()) / 1e6;
                 return !model.tiles().isEmpty() && model.tiles().first().content.asPlain() &&
                        model.tiles().first().content.asPlain()->text == text;
             },
@@ -242,11 +254,15 @@ int main(int argc, char **argv)
             continue;
         }
         latencies.append(double(timer.nsecsElapsed()) / 1e6);
+        if (announcedAfter >= 0)
+            announced.append(announcedAfter);
     }
     const bool onDisk = QFileInfo::exists(document);
     std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms (poll floor ~200 / ~380 ms)%s\n",
                 static_cast<long long>(latencies.size()), percentile(latencies, 0.5), percentile(latencies, 0.95),
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
                 onDisk ? "" : " [board.json missing]");
+    std::printf("  of which wl-copy until the selection is announced: p50 %.1f ms, p95 %.1f ms\n",
+                percentile(announced, 0.5), percentile(announced, 0.95));
     return latencies.size() == copies ? 0 : 1;
 }
