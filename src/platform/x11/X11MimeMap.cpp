@@ -137,14 +137,20 @@ QStringList targetsForType(const QString &type)
 
 QList<QUrl> parseUriList(const QByteArray &data)
 {
+    // Some file managers (PCManFM) end the list with a C string's NUL instead of a line break;
+    // nothing after a NUL belongs to the list.
+    const qsizetype nul = data.indexOf('\0');
+    const QByteArray body = nul < 0 ? data : data.left(nul);
     QList<QUrl> urls;
-    const QList<QByteArray> lines = data.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
+    bool first = true;
+    for (const QByteArray &raw : body.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         // The GNOME form starts with the operation ("copy" or "cut") on its own line.
-        if (i == 0 && (line == "copy" || line == "cut"))
+        const bool operation = first && (line == "copy" || line == "cut");
+        first = false;
+        if (operation)
             continue;
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())

@@ -24,7 +24,8 @@ QStringList targetsForType(const QString &type);
 bool isPseudoTarget(const QString &target);
 // An `image/*` target Qt decodes that has no type identifier of its own (read as image objects).
 bool isImageObjectTarget(const QString &target);
-// URLs of a `text/uri-list` (CRLF or LF, `#` comments) or `x-special/gnome-copied-files` body.
+// URLs of a `text/uri-list` (CRLF or LF, `#` comments, a trailing NUL or none) or
+// `x-special/gnome-copied-files` body (its first line the operation, "copy" or "cut").
 QList<QUrl> parseUriList(const QByteArray &data);
 QByteArray uriList(const QList<QUrl> &urls);
 

@@ -1,6 +1,7 @@
 #include "platform/x11/X11MimeMap.h"
 #include "platform/x11/X11Pasteboard.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace tesserine;
@@ -15,6 +16,8 @@ private slots:
     void fetchPlan();
     void parseUriList_data();
     void parseUriList();
+    void fileManagerPayloads_data();
+    void fileManagerPayloads();
     void uriListRoundTrip();
     void withoutServer();
 };
@@ -36,6 +39,10 @@ void X11PasteboardMimeTest::typesForTargets_data()
                                     << QStringList{PasteboardType::png, PasteboardType::tiff, PasteboardType::pdf};
     QTest::newRow("file lists") << QStringList{"x-special/gnome-copied-files", "text/uri-list"}
                                 << QStringList{PasteboardType::fileURL};
+    // PCManFM offers the KDE cut marker even on a copy; a cut is a copy of the files to us.
+    QTest::newRow("KDE cut marker is no type of its own")
+        << QStringList{"TARGETS", "text/uri-list", "x-special/gnome-copied-files", "application/x-kde-cutselection"}
+        << QStringList{PasteboardType::fileURL};
     QTest::newRow("password manager hint is concealed")
         << QStringList{"x-kde-passwordManagerHint", "UTF8_STRING"}
         << QStringList{PasteboardType::concealed, PasteboardType::string};
@@ -73,6 +80,13 @@ void X11PasteboardMimeTest::fetchPlan_data()
     QTest::newRow("HTML is fetched only without RTF")
         << QStringList{"text/html", "text/plain"}
         << QStringList{x11mime::htmlKey + "=text/html", PasteboardType::string + "=text/plain"};
+    QTest::newRow("GNOME file list when no URI list is offered")
+        << QStringList{"x-special/gnome-copied-files", "UTF8_STRING"}
+        << QStringList{PasteboardType::fileURL + "=x-special/gnome-copied-files",
+                       PasteboardType::string + "=UTF8_STRING"};
+    QTest::newRow("KDE cut marker is not fetched")
+        << QStringList{"application/x-kde-cutselection", "text/uri-list", "x-special/gnome-copied-files"}
+        << QStringList{PasteboardType::fileURL + "=text/uri-list"};
     QTest::newRow("HTML beside RTF is left")
         << QStringList{"text/html", "text/rtf"} << QStringList{PasteboardType::rtf + "=text/rtf"};
     // A secret's data never reaches this process.
@@ -102,6 +116,12 @@ void X11PasteboardMimeTest::parseUriList_data()
         << QByteArray("file:///x\nhttps://example.org/p") << QStringList{"file:///x", "https://example.org/p"};
     QTest::newRow("GNOME copied files") << QByteArray("copy\nfile:///home/u/one\nfile:///home/u/two")
                                         << QStringList{"file:///home/u/one", "file:///home/u/two"};
+    QTest::newRow("comments before the GNOME operation")
+        << QByteArray("# from a script\ncut\r\nfile:///a\r\n") << QStringList{"file:///a"};
+    QTest::newRow("NUL ends the list") << QByteArray("file:///a\r\nfile:///b\0file:///c\r\n", 32)
+                                       << QStringList{"file:///a", "file:///b"};
+    QTest::newRow("only the first line names the operation")
+        << QByteArray("file:///a\ncopy\nfile:///b") << QStringList{"file:///a", "file:///b"};
     QTest::newRow("garbage lines are skipped") << QByteArray("not a url\n\nfile:///ok\n") << QStringList{"file:///ok"};
     QTest::newRow("empty") << QByteArray() << QStringList{};
 }
@@ -114,6 +134,43 @@ void X11PasteboardMimeTest::parseUriList()
     for (const QUrl &url : x11mime::parseUriList(body))
         got.append(QString::fromLatin1(url.toEncoded()));
     QCOMPARE(got, urls);
+}
+
+// Lists exactly as file managers put them on the clipboard (the Nautilus and Dolphin forms written
+// by hand after theirs, the others copied from the running programs).
+void X11PasteboardMimeTest::fileManagerPayloads_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("paths");
+
+    const QString one = QStringLiteral("/tmp/fm-copy/one file.txt");
+    const QString two = QStringLiteral("/tmp/fm-copy/two.txt");
+    const QString three = QStringLiteral("/tmp/fm-copy/zo\u00eb.txt");
+    QTest::newRow("PCManFM, three files, NUL after the last")
+        << "pcmanfm-three.uri-list" << QStringList{one, two, three};
+    QTest::newRow("PCManFM, GNOME form") << "pcmanfm-three.gnome-copied-files" << QStringList{one, two, three};
+    QTest::newRow("PCManFM, one file") << "pcmanfm-one.uri-list" << QStringList{one};
+    QTest::newRow("PCManFM, one file, GNOME form") << "pcmanfm-one.gnome-copied-files" << QStringList{one};
+    QTest::newRow("PCManFM, two files cut") << "pcmanfm-cut-two.uri-list" << QStringList{one, two};
+    QTest::newRow("PCManFM, two files cut, GNOME form")
+        << "pcmanfm-cut-two.gnome-copied-files" << QStringList{one, two};
+    QTest::newRow("Thunar, CRLF after every line") << "thunar-three.uri-list" << QStringList{one, two, three};
+    QTest::newRow("Thunar, GNOME form without final newline")
+        << "thunar-three.gnome-copied-files" << QStringList{one, two, three};
+    QTest::newRow("Nautilus, GNOME form only") << "nautilus-two.gnome-copied-files" << QStringList{one, two};
+    QTest::newRow("Dolphin, cut") << "dolphin-cut-two.uri-list" << QStringList{one, two};
+}
+
+void X11PasteboardMimeTest::fileManagerPayloads()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, paths);
+    QFile payload(QStringLiteral(TESSERINE_TEST_DATA_DIR "/filelists/") + file);
+    QVERIFY(payload.open(QIODevice::ReadOnly));
+    QStringList got;
+    for (const QUrl &url : x11mime::parseUriList(payload.readAll()))
+        got.append(url.toLocalFile());
+    QCOMPARE(got, paths);
 }
 
 void X11PasteboardMimeTest::uriListRoundTrip()
