@@ -6,17 +6,12 @@
 #pragma pop_macro("signals")
 
 #include "platform/x11/DesktopEntries.h"
-#include "platform/x11/X11Logging.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QImageReader>
 #include <QSet>
-#include <QStandardPaths>
 
 namespace tesserine {
 
@@ -109,10 +104,8 @@ void DesktopEntries::refresh(bool force)
 void DesktopEntries::rebuild()
 {
     m_built = true;
-    m_byId.clear();
-    m_idByLowerId.clear();
-    m_idByWMClass.clear();
-    m_idByLowerWMClass.clear();
+    m_entries.clear();
+    m_indexById.clear();
 
     // The first folder that holds an id wins, even when its entry is hidden: a user's Hidden=true
     // entry masks the system's.
@@ -151,17 +144,12 @@ void DesktopEntries::rebuild()
                 entry.localizedName = entry.name;
             entry.icon = takeGString(g_desktop_app_info_get_string(info, "Icon"));
             entry.startupWMClass = gString(g_desktop_app_info_get_startup_wm_class(info));
+            entry.execProgram = execProgram(takeGString(g_desktop_app_info_get_string(info, "Exec")));
+            entry.noDisplay = g_desktop_app_info_get_nodisplay(info);
             g_object_unref(info);
 
-            m_idByLowerId.insert(id.toLower(), id);
-            if (!entry.startupWMClass.isEmpty()) {
-                if (!m_idByWMClass.contains(entry.startupWMClass))
-                    m_idByWMClass.insert(entry.startupWMClass, id);
-                const QString lower = entry.startupWMClass.toLower();
-                if (!m_idByLowerWMClass.contains(lower))
-                    m_idByLowerWMClass.insert(lower, id);
-            }
-            m_byId.insert(id, std::move(entry));
+            m_indexById.insert(id, m_entries.size());
+            m_entries.append(std::move(entry));
         }
     }
 }
@@ -169,77 +157,25 @@ void DesktopEntries::rebuild()
 std::optional<DesktopEntry> DesktopEntries::entryForId(const QString &id)
 {
     refresh();
-    QString key = id;
-    if (key.endsWith(QStringLiteral(".desktop")))
-        key.chop(int(qstrlen(".desktop")));
-    const auto it = m_byId.constFind(key);
-    if (it == m_byId.constEnd())
+    const auto it = m_indexById.constFind(desktopIdFromFileName(id));
+    if (it == m_indexById.constEnd())
         return std::nullopt;
-    return *it;
+    return m_entries.at(*it);
 }
 
-std::optional<DesktopEntry> DesktopEntries::entryForWindowClass(const QString &instance, const QString &windowClass)
+std::optional<DesktopEntry> DesktopEntries::entryForWindow(const WindowProperties &window)
 {
     refresh();
-    const QString *names[] = {&windowClass, &instance};
-    for (const QString *name : names) {
-        if (name->isEmpty())
-            continue;
-        QString id = m_idByWMClass.value(*name);
-        if (id.isEmpty())
-            id = m_idByLowerWMClass.value(name->toLower());
-        if (!id.isEmpty())
-            return m_byId.value(id);
-    }
-    for (const QString *name : names) {
-        if (name->isEmpty())
-            continue;
-        const auto it = m_idByLowerId.constFind(name->toLower());
-        if (it != m_idByLowerId.constEnd())
-            return m_byId.value(*it);
-    }
-    return std::nullopt;
+    const std::optional<DesktopEntryMatch> match = matchDesktopEntry(m_entries, window);
+    if (!match)
+        return std::nullopt;
+    return m_entries.at(match->index);
 }
 
-QImage loadNamedIcon(const QString &icon, int size)
+const QList<DesktopEntry> &DesktopEntries::entries()
 {
-    if (icon.isEmpty())
-        return {};
-    const auto readFile = [size](const QString &path) -> QImage {
-        QImageReader reader(path);
-        if (!reader.canRead())
-            return {};
-        // Vector icons have no natural size: render them at the size asked for.
-        const QSize natural = reader.size();
-        if (reader.format() == "svg" || reader.format() == "svgz" || !natural.isValid())
-            reader.setScaledSize(QSize(size, size));
-        return reader.read();
-    };
-    if (QDir::isAbsolutePath(icon))
-        return readFile(icon);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        const QIcon themed = QIcon::fromTheme(icon);
-        if (!themed.isNull()) {
-            const QImage image = themed.pixmap(QSize(size, size)).toImage();
-            if (!image.isNull())
-                return image;
-        }
-    }
-    // Old-style icons installed only as pixmaps.
-    QStringList roots = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    static const char *const suffixes[] = {".png", ".svg", ".xpm", ""};
-    for (const QString &root : roots) {
-        for (const char *suffix : suffixes) {
-            const QString path = root + QStringLiteral("/pixmaps/") + icon + QLatin1String(suffix);
-            if (QFileInfo(path).isFile()) {
-                QImage image = readFile(path);
-                if (!image.isNull())
-                    return image;
-            }
-        }
-    }
-    qCDebug(lcX11) << "no icon found for" << icon;
-    return {};
+    refresh();
+    return m_entries;
 }
 
 } // namespace tesserine

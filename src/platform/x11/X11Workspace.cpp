@@ -1,12 +1,14 @@
 #include "platform/x11/X11Workspace.h"
 
 #include "BuildInfo.h"
+#include "platform/x11/ProcessIdentity.h"
 #include "platform/x11/X11Logging.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QUrl>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,8 @@ constexpr uint32_t textPropertyWords = 1024;
 // _NET_WM_ICON of a few sizes up to 1024 x 1024 pixels.
 constexpr uint32_t iconPropertyWords = 4u * 1024u * 1024u;
 constexpr uint32_t largestIconSide = 4096;
+// Icons are analysed and shown well below this; larger sizes are drawn down.
+constexpr int themeIconSize = 128;
 
 struct ReplyDeleter {
     void operator()(void *reply) const { std::free(reply); }
@@ -66,16 +70,6 @@ std::optional<uint32_t> propertyCardinal(const PropertyReply &reply)
     return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
 }
 
-QString desktopIdFromFileName(QString value)
-{
-    const int slash = value.lastIndexOf(QLatin1Char('/'));
-    if (slash >= 0)
-        value = value.mid(slash + 1);
-    if (value.endsWith(QStringLiteral(".desktop")))
-        value.chop(int(qstrlen(".desktop")));
-    return value;
-}
-
 } // namespace
 
 X11Workspace::X11Workspace(QObject *parent) : X11Workspace(Options{}, parent)
@@ -87,6 +81,7 @@ X11Workspace::X11Workspace(Options options, QObject *parent) : QObject(parent), 
         m_options.ownBundleIdentifier.isEmpty() ? QString::fromLatin1(build::appId) : m_options.ownBundleIdentifier;
     m_ownName = m_options.ownName.isEmpty() ? QString::fromLatin1(build::appName) : m_options.ownName;
     m_ownPid = m_options.ownProcessId ? m_options.ownProcessId : QCoreApplication::applicationPid();
+    m_hostName = m_options.hostName.isEmpty() ? QSysInfo::machineHostName() : m_options.hostName;
     connectToDisplay(m_options.displayName);
 }
 
@@ -204,10 +199,12 @@ std::optional<RunningApplication> X11Workspace::readIdentity(quint32 window) con
     const auto gtkCookie = requestProperty(c, window, m_atomGtkApplicationId);
     const auto kdeCookie = requestProperty(c, window, m_atomKdeDesktopFile);
     const auto classCookie = requestProperty(c, window, XCB_ATOM_WM_CLASS);
+    const auto machineCookie = requestProperty(c, window, XCB_ATOM_WM_CLIENT_MACHINE);
     const PropertyReply pidReply = takeProperty(c, pidCookie);
     const PropertyReply gtkReply = takeProperty(c, gtkCookie);
     const PropertyReply kdeReply = takeProperty(c, kdeCookie);
     const PropertyReply classReply = takeProperty(c, classCookie);
+    const PropertyReply machineReply = takeProperty(c, machineCookie);
     collectQueuedEvents();
     if (!classReply) // the window is gone (or never was): nothing to remember
         return std::nullopt;
@@ -223,27 +220,35 @@ std::optional<RunningApplication> X11Workspace::readIdentity(quint32 window) con
         return app;
     }
 
-    QString instance;
-    QString windowClass;
+    WindowProperties properties;
     {
         const QByteArray bytes = propertyBytes(classReply);
         const QList<QByteArray> parts = bytes.split('\0');
-        if (!parts.isEmpty())
-            instance = QString::fromUtf8(parts.value(0)).trimmed();
-        windowClass = QString::fromUtf8(parts.value(1)).trimmed();
+        properties.instance = QString::fromUtf8(parts.value(0)).trimmed();
+        properties.windowClass = QString::fromUtf8(parts.value(1)).trimmed();
     }
+    properties.applicationId = propertyText(gtkReply);
+    properties.kdeDesktopFile = propertyText(kdeReply);
+    // A process id means something only on the machine the window's program runs on.
+    if (pid && isThisMachine(propertyText(machineReply), m_hostName)) {
+        const ProcessIdentity process = readProcessIdentity(
+            qint64(*pid), m_options.procRoot.isEmpty() ? QStringLiteral("/proc") : m_options.procRoot);
+        properties.executable = process.executable;
+        properties.flatpakId = process.flatpakId;
+        properties.snapName = process.snapName;
+        properties.snapApp = process.snapApp;
+    }
+    const QString &instance = properties.instance;
+    const QString &windowClass = properties.windowClass;
 
-    QString id = propertyText(gtkReply);
+    const std::optional<DesktopEntry> entry = m_entries.entryForWindow(properties);
+    QString id;
+    if (entry)
+        id = entry->id;
     if (id.isEmpty())
-        id = desktopIdFromFileName(propertyText(kdeReply));
-    std::optional<DesktopEntry> entry;
-    if (!id.isEmpty())
-        entry = m_entries.entryForId(id);
-    else if (!instance.isEmpty() || !windowClass.isEmpty()) {
-        entry = m_entries.entryForWindowClass(instance, windowClass);
-        if (entry)
-            id = entry->id;
-    }
+        id = properties.applicationId;
+    if (id.isEmpty())
+        id = desktopIdFromFileName(properties.kdeDesktopFile);
     const QString className = !windowClass.isEmpty() ? windowClass : instance;
     if (id.isEmpty())
         id = className;
@@ -407,14 +412,14 @@ std::optional<ApplicationInfo> X11Workspace::applicationForBundleIdentifier(cons
 
 QImage X11Workspace::iconForApplication(const ApplicationInfo &application) const
 {
-    return loadNamedIcon(application.iconName);
+    return m_icons.loadIcon(application.iconName, themeIconSize);
 }
 
 QImage X11Workspace::iconForRunningApplication(const RunningApplication &application) const
 {
     if (application.bundleIdentifier) {
         if (const auto entry = m_entries.entryForId(*application.bundleIdentifier)) {
-            QImage icon = loadNamedIcon(entry->icon);
+            QImage icon = m_icons.loadIcon(entry->icon, themeIconSize);
             if (!icon.isNull())
                 return icon;
         }

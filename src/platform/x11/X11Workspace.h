@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/IconTheme.h"
 #include "platform/Workspace.h"
 #include "platform/x11/DesktopEntries.h"
 
@@ -16,9 +17,10 @@ namespace tesserine {
 
 // The workspace of an X11 desktop with an EWMH window manager. The frontmost application is the
 // client named by the root window's _NET_ACTIVE_WINDOW; activations are its PropertyNotify
-// events, delivered on the thread that owns this object. An application is known by its
-// desktop-entry id (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE or WM_CLASS matched to an
-// entry), else by its WM_CLASS class; this process's own windows count as this application.
+// events, delivered on the thread that owns this object. An application is known by the id of its
+// desktop entry, matched from the window's properties and its process as matchDesktopEntry does,
+// else by the id the window names or its WM_CLASS class; this process's own windows count as this
+// application. Icons: the entry's from the icon theme, else the window's own.
 // Uses a connection of its own, so it works whatever Qt platform plugin is loaded.
 class X11Workspace final : public QObject, public Workspace {
     Q_OBJECT
@@ -29,6 +31,8 @@ public:
         QString ownBundleIdentifier; // empty: the build's application id
         QString ownName;             // empty: the build's application name
         qint64 ownProcessId = 0;     // 0: this process
+        QString hostName;            // empty: this machine's; windows of other hosts have no process here
+        QString procRoot;            // empty: /proc
     };
 
     explicit X11Workspace(QObject *parent = nullptr);
@@ -90,7 +94,9 @@ private:
     quint32 m_atomIcon = 0;
     quint32 m_atomUtf8String = 0;
 
+    QString m_hostName;
     mutable DesktopEntries m_entries;
+    IconTheme m_icons;
     mutable QHash<quint32, WindowIdentity> m_identities;
     mutable std::optional<quint32> m_activeWindow; // none: read it from the server
     mutable bool m_activeChanged = false;

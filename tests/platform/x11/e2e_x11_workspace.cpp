@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
@@ -134,6 +136,10 @@ private slots:
                   "[Desktop Entry]\nType=Application\nName=Matched App\nExec=true\nStartupWMClass=Matcher\n");
         writeFile(apps + QStringLiteral("fileclass.desktop"),
                   "[Desktop Entry]\nType=Application\nName=File Class App\nExec=true\n");
+        writeFile(apps + QStringLiteral("org.example.viewer.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Image Viewer\nExec=true %U\n");
+        writeFile(apps + QStringLiteral("org.example.Sleeper.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=/bin/sleep infinity\n");
 
         m_session = std::make_unique<X11Session>(false);
         QVERIFY2(m_session->isRunning(), qPrintable(m_session->errorString()));
@@ -182,6 +188,9 @@ private slots:
         QTest::newRow("class matched to a file name in another case")
             << QByteArray() << QByteArray() << QByteArray("fc") << QByteArray("FileClass") << false
             << QStringLiteral("fileclass") << QStringLiteral("File Class App");
+        QTest::newRow("class naming the last part of a reverse-DNS entry")
+            << QByteArray() << QByteArray() << QByteArray("viewer") << QByteArray("Viewer") << false
+            << QStringLiteral("org.example.viewer") << QStringLiteral("Image Viewer");
         QTest::newRow("class without an entry")
             << QByteArray() << QByteArray() << QByteArray("xterm") << QByteArray("XTerm") << false
             << QStringLiteral("XTerm") << QStringLiteral("XTerm");
@@ -295,6 +304,35 @@ private slots:
         for (const xcb_window_t w : {a1, b, a2})
             m_clients->destroy(w);
         m_clients->sync();
+    }
+
+    // A window whose class says nothing is known by its process's executable, but only when the
+    // process id is one of this machine's.
+    void executableOfTheWindowsProcess_data()
+    {
+        QTest::addColumn<QByteArray>("machine");
+        QTest::addColumn<QString>("identifier");
+        QTest::newRow("this machine") << QSysInfo::machineHostName().toUtf8() << QStringLiteral("org.example.Sleeper");
+        QTest::newRow("another machine") << QByteArray("elsewhere.example.org") << QStringLiteral("Opaque");
+        QTest::newRow("machine not said") << QByteArray() << QStringLiteral("Opaque");
+    }
+
+    void executableOfTheWindowsProcess()
+    {
+        QFETCH(QByteArray, machine);
+        QFETCH(QString, identifier);
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+        QVERIFY(sleeper.waitForStarted());
+        const xcb_window_t w = window({}, {}, "opaque", "Opaque");
+        m_clients->setCardinals(w, "_NET_WM_PID", {uint32_t(sleeper.processId())});
+        if (!machine.isEmpty())
+            m_clients->setText(w, "WM_CLIENT_MACHINE", machine);
+        m_clients->sync();
+        QCOMPARE(m_workspace->applicationForWindow(w)->bundleIdentifier, std::optional<QString>(identifier));
+        m_clients->destroy(w);
+        sleeper.kill();
+        sleeper.waitForFinished();
     }
 
     void installedApplicationByIdentifier()

@@ -19,7 +19,7 @@ void writeEntry(const QString &path, const QByteArray &body)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[Desktop Entry]\nType=Application\nExec=true\n" + body);
+    file.write("[Desktop Entry]\nType=Application\n" + (body.contains("Exec=") ? QByteArray() : "Exec=true\n") + body);
 }
 
 } // namespace
@@ -117,7 +117,10 @@ private slots:
         QFETCH(QString, windowClass);
         QFETCH(QString, id);
         DesktopEntries entries;
-        const auto entry = entries.entryForWindowClass(instance, windowClass);
+        WindowProperties window;
+        window.instance = instance;
+        window.windowClass = windowClass;
+        const auto entry = entries.entryForWindow(window);
         QCOMPARE(entry ? entry->id : QString(), id);
     }
 
@@ -157,20 +160,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(entries.entryForId(QStringLiteral("org.example.Twice")).has_value(), 3000);
     }
 
-    void iconsFromFilesAndPixmaps()
+    // What matching needs of an entry file: the program behind Exec, NoDisplay.
+    void execAndNoDisplayAreRead()
     {
-        QImage image(8, 8, QImage::Format_ARGB32);
-        image.fill(Qt::blue);
-        const QString file = m_home->path() + QStringLiteral("/icon.png");
-        QVERIFY(image.save(file));
-        QCOMPARE(loadNamedIcon(file).pixelColor(4, 4), QColor(Qt::blue));
-
-        QDir().mkpath(m_system.path() + QStringLiteral("/pixmaps"));
-        QVERIFY(image.save(m_system.path() + QStringLiteral("/pixmaps/oldstyle.png")));
-        QCOMPARE(loadNamedIcon(QStringLiteral("oldstyle")).size(), QSize(8, 8));
-
-        QVERIFY(loadNamedIcon(QString()).isNull());
-        QVERIFY(loadNamedIcon(QStringLiteral("no-such-icon-anywhere")).isNull());
+        writeEntry(systemApps() + QStringLiteral("org.example.Viewer.desktop"), "Name=Viewer\nNoDisplay=true\n");
+        writeEntry(systemApps() + QStringLiteral("org.example.Quoted.desktop"),
+                   "Name=Quoted\nExec=env GDK_BACKEND=x11 \"/opt/My Apps/quoted-viewer\" %U\n");
+        DesktopEntries entries;
+        const auto viewer = entries.entryForId(QStringLiteral("org.example.Viewer"));
+        QVERIFY(viewer);
+        QVERIFY(viewer->noDisplay);
+        const auto quoted = entries.entryForId(QStringLiteral("org.example.Quoted"));
+        QVERIFY(quoted);
+        QCOMPARE(quoted->execProgram, QStringLiteral("quoted-viewer"));
+        QVERIFY(!quoted->noDisplay);
     }
 };
 
