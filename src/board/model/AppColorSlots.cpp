@@ -1,5 +1,6 @@
 #include "board/model/AppColorSlots.h"
 
+#include "board/model/AppColorMemory.h"
 #include "board/model/BoardModel.h"
 #include "board/model/Tile.h"
 
@@ -192,11 +193,17 @@ QImage iconForAppKey(const BoardModel &model, const QString &key)
     const Workspace *workspace = model.environment().workspace;
     if (!workspace)
         return {};
-    if (const auto installed = workspace->applicationForBundleIdentifier(key))
-        return workspace->iconForApplication(*installed);
+    // The entry's icon when it resolves, else the icon of the application while it runs, so
+    // capture and the launch rebuild look at the same picture.
+    if (const auto installed = workspace->applicationForBundleIdentifier(key)) {
+        QImage icon = workspace->iconForApplication(*installed);
+        if (!icon.isNull())
+            return icon;
+    }
     const QList<RunningApplication> running = workspace->runningApplications();
     for (const RunningApplication &app : running) {
-        if (QStringLiteral("name:") + app.localizedName.value_or(QString()) == key)
+        const bool byName = QStringLiteral("name:") + app.localizedName.value_or(QString()) == key;
+        if (byName || (app.bundleIdentifier && !app.bundleIdentifier->isEmpty() && *app.bundleIdentifier == key))
             return workspace->iconForRunningApplication(app);
     }
     return {};
@@ -214,27 +221,24 @@ QSet<QString> appKeysWithTiles(const BoardModel &model)
     return used;
 }
 
-// The choice against a slot map that may be under construction (the launch rebuild fills one
-// key after another before publishing the whole map).
-// The fallback icon is fetched only when the workspace has none for the key.
-qint64 chooseSlot(const BoardModel &model, const QHash<QString, qint64> &slotsByKey, const QString &key,
-                  const std::function<QImage()> &fallbackIcon)
+// Slots of the other applications that have tiles, in a slot map that may be under construction
+// (the launch rebuild fills one key after another before publishing the whole map).
+QSet<qint64> takenSlots(const QHash<QString, qint64> &slotsByKey, const QSet<QString> &used, const QString &key)
 {
-    const QSet<QString> used = appKeysWithTiles(model);
     QSet<qint64> taken;
     for (auto it = slotsByKey.constBegin(); it != slotsByKey.constEnd(); ++it) {
         if (it.key() != key && used.contains(it.key()))
             taken.insert(it.value());
     }
+    return taken;
+}
 
-    QImage icon = iconForAppKey(model, key);
-    if (icon.isNull() && fallbackIcon)
-        icon = fallbackIcon();
-    std::optional<IconColorAnalysis> analysis;
-    if (!icon.isNull())
-        analysis = analyzeIconColors(icon);
-    const QList<double> weights = analysis ? analysis->weights : QList<double>();
-
+// The slots an icon suggests, best first: its ring's dominant colour, then by share of pixels
+// with a bonus for colourful slots.
+QList<int> iconCandidates(const QImage &icon)
+{
+    const IconColorAnalysis analysis = analyzeIconColors(icon);
+    const QList<double> &weights = analysis.weights;
     QList<int> candidates;
     for (int slot = 0; slot < weights.size(); ++slot) {
         if (weights[slot] >= candidateWeight)
@@ -245,11 +249,28 @@ qint64 chooseSlot(const BoardModel &model, const QHash<QString, qint64> &slotsBy
         return !isNeutral(slot) && weight >= colourfulWeight ? weight + 1.0 : weight;
     };
     std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) { return score(a) > score(b); });
-    if (analysis && !analysis->noDominant) {
-        candidates.removeAll(analysis->best);
-        candidates.prepend(analysis->best);
+    if (!weights.isEmpty() && !analysis.noDominant) {
+        candidates.removeAll(analysis.best);
+        candidates.prepend(analysis.best);
     }
+    return candidates;
+}
 
+// The candidates of key's icon, or none when no icon is found. The fallback icon is fetched only
+// when the workspace has none for the key.
+std::optional<QList<int>> iconPreference(const BoardModel &model, const QString &key,
+                                         const std::function<QImage()> &fallbackIcon)
+{
+    QImage icon = iconForAppKey(model, key);
+    if (icon.isNull() && fallbackIcon)
+        icon = fallbackIcon();
+    if (icon.isNull())
+        return std::nullopt;
+    return iconCandidates(icon);
+}
+
+qint64 pickSlot(const QList<int> &candidates, const QSet<qint64> &taken)
+{
     for (int slot : candidates) {
         if (!taken.contains(slot))
             return slot;
@@ -261,11 +282,31 @@ qint64 chooseSlot(const BoardModel &model, const QHash<QString, qint64> &slotsBy
     return candidates.isEmpty() ? 0 : candidates.first();
 }
 
+// The memory as it should be for these slots: one record per key of the colour order.
+AppColorMemory rememberedFor(const BoardModel &model, const QHash<QString, qint64> &slotsByKey,
+                             const QHash<QString, QList<int>> &preferences)
+{
+    AppColorMemory memory;
+    for (const QString &key : model.colorOrder()) {
+        const auto slot = slotsByKey.constFind(key);
+        if (slot != slotsByKey.constEnd())
+            memory.insert(key, RememberedAppColor{*slot, preferences.value(key)});
+    }
+    return memory;
+}
+
+void storeMemory(const BoardModel &model, const AppColorMemory &before, const AppColorMemory &after)
+{
+    if (after != before)
+        writeAppColorMemory(model.environment().boardDirectory, after);
+}
+
 } // namespace
 
 qint64 chooseAppColorSlot(const BoardModel &model, const QString &key, const QImage &fallbackIcon)
 {
-    return chooseSlot(model, model.appColorSlots(), key, [&] { return fallbackIcon; });
+    const std::optional<QList<int>> preference = iconPreference(model, key, [&] { return fallbackIcon; });
+    return pickSlot(preference.value_or(QList<int>()), takenSlots(model.appColorSlots(), appKeysWithTiles(model), key));
 }
 
 void registerApp(BoardModel &model, const QString &key, const std::optional<RunningApplication> &app)
@@ -275,24 +316,60 @@ void registerApp(BoardModel &model, const QString &key, const std::optional<Runn
         order.append(key);
         model.setColorOrder(std::move(order));
     }
-    if (model.appColorSlots().contains(key) && appKeysWithTiles(model).contains(key))
+    const QSet<QString> used = appKeysWithTiles(model);
+    if (model.appColorSlots().contains(key) && used.contains(key))
         return; // an application keeps its slot while it has tiles
 
     const auto appIcon = [&]() -> QImage {
         const Workspace *workspace = model.environment().workspace;
         return app && workspace ? workspace->iconForRunningApplication(*app) : QImage();
     };
+    const AppColorMemory memory = readAppColorMemory(model.environment().boardDirectory);
+    // Without an icon now, the one it had last time still says which colours suit it.
+    const QList<int> candidates = iconPreference(model, key, appIcon).value_or(memory.value(key).preference);
+    const qint64 slot = pickSlot(candidates, takenSlots(model.appColorSlots(), used, key));
     QHash<QString, qint64> slotsByKey = model.appColorSlots();
-    slotsByKey.insert(key, chooseSlot(model, model.appColorSlots(), key, appIcon));
+    slotsByKey.insert(key, slot);
     model.setAppColorSlots(std::move(slotsByKey));
+
+    AppColorMemory after;
+    for (const QString &known : model.colorOrder()) {
+        if (memory.contains(known))
+            after.insert(known, memory.value(known));
+    }
+    after.insert(key, RememberedAppColor{slot, candidates});
+    storeMemory(model, memory, after);
 }
 
 void rebuildAppColorSlots(BoardModel &model)
 {
-    QHash<QString, qint64> slotsByKey;
+    const QSet<QString> used = appKeysWithTiles(model);
+    const AppColorMemory memory = readAppColorMemory(model.environment().boardDirectory);
+    QHash<QString, std::optional<QList<int>>> live;
     for (const QString &key : model.colorOrder())
-        slotsByKey.insert(key, chooseSlot(model, slotsByKey, key, {}));
+        live.insert(key, iconPreference(model, key, {}));
+
+    // First every application whose icon is unchanged, or not to be found, keeps the slot it had,
+    // unless an earlier one already holds it; then the others choose in colour order around them.
+    QHash<QString, qint64> slotsByKey;
+    for (const QString &key : model.colorOrder()) {
+        const auto remembered = memory.constFind(key);
+        if (remembered == memory.constEnd())
+            continue;
+        const std::optional<QList<int>> &now = live.value(key);
+        if ((!now || *now == remembered->preference) && !takenSlots(slotsByKey, used, key).contains(remembered->slot))
+            slotsByKey.insert(key, remembered->slot);
+    }
+    QHash<QString, QList<int>> preferences;
+    for (const QString &key : model.colorOrder()) {
+        const QList<int> candidates = live.value(key).value_or(memory.value(key).preference);
+        preferences.insert(key, candidates);
+        if (!slotsByKey.contains(key))
+            slotsByKey.insert(key, pickSlot(candidates, takenSlots(slotsByKey, used, key)));
+    }
+    const AppColorMemory after = rememberedFor(model, slotsByKey, preferences);
     model.setAppColorSlots(std::move(slotsByKey));
+    storeMemory(model, memory, after);
 }
 
 } // namespace tesserine

@@ -35,8 +35,10 @@ inline constexpr double colourfulWeight = 0.25;
 // Pure: depends on the image alone.
 IconColorAnalysis analyzeIconColors(const QImage &image);
 
-// The icon the workspace shows for the application behind key: the installed application with
-// that identifier, else the running application whose "name:" key it is. A null image when none.
+// The icon the workspace shows for the application behind key: the installed application's with
+// that identifier when it resolves, else that of the running application with that identifier or
+// whose "name:" key it is. A null image when none. Capture and the launch rebuild both use it, so
+// an application is coloured from the same picture in both.
 QImage iconForAppKey(const BoardModel &model, const QString &key);
 
 // The palette slot for key: preferred by its icon (or fallbackIcon when the workspace has none),
@@ -44,10 +46,15 @@ QImage iconForAppKey(const BoardModel &model, const QString &key);
 qint64 chooseAppColorSlot(const BoardModel &model, const QString &key, const QImage &fallbackIcon = {});
 
 // Records key in the colour order and gives it a slot unless it already has one and tiles that
-// use it. Does not save; the caller does.
+// use it. The choice is remembered (AppColorMemory) with the icon's ranking of the palette; an
+// application without an icon now is ranked as last time. Does not save the board; the caller
+// does.
 void registerApp(BoardModel &model, const QString &key, const std::optional<RunningApplication> &app);
 
-// Chooses every slot afresh in colour order, so earlier applications get first choice.
+// The slots at launch: each application in colour order keeps its remembered slot while its icon
+// ranks the palette as it did or cannot be found (and no earlier application holds that slot);
+// the others then choose in colour order, earlier applications first, their icon missing ranked as
+// remembered. Without a memory this is a fresh choice in colour order.
 void rebuildAppColorSlots(BoardModel &model);
 
 } // namespace tesserine

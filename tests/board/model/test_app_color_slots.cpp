@@ -3,8 +3,13 @@
 #include "support/FakeBoard.h"
 #include "support/Images.h"
 
+#include "board/model/AppColorMemory.h"
+
+#include <QFile>
 #include <QPainter>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tesserine;
 
@@ -74,6 +79,16 @@ struct Board : test::FakeServices {
         for (const QString &id : ids)
             tiles.append(tileFrom(id));
         model.setTiles(tiles);
+    }
+    // The same board folder and services after a restart: a new model with the saved tiles and
+    // colour order.
+    std::unique_ptr<BoardModel> restarted()
+    {
+        auto next = std::make_unique<BoardModel>(environment());
+        next->setTiles(model.tiles());
+        next->setArchive(model.archive());
+        next->setColorOrder(model.colorOrder());
+        return next;
     }
     void setSlot(const QString &key, qint64 slot)
     {
@@ -295,6 +310,161 @@ private slots:
         QCOMPARE(slotsByKey.size(), 2);
         QCOMPARE(slotsByKey.value(aFirst ? a : b), qint64(green));
         QCOMPARE(slotsByKey.value(aFirst ? b : a), qint64(white));
+    }
+
+    // Where the icon comes from at capture and whether it is there after a restart.
+    void slotAfterARestart_data()
+    {
+        QTest::addColumn<QString>("atCapture"); // "entry" or "window"
+        QTest::addColumn<QImage>("icon");
+        QTest::addColumn<QString>("atLaunch"); // "entry", "window", "none"
+        QTest::addColumn<QImage>("launchIcon");
+        QTest::addColumn<qint64>("expected");
+
+        const QImage coralIcon = solid(fillOf(coral));
+        QTest::newRow("entry icon both times") << "entry" << coralIcon << "entry" << coralIcon << qint64(coral);
+        QTest::newRow("window icon, the application running again")
+            << "window" << coralIcon << "window" << coralIcon << qint64(coral);
+        // Known only while it ran: without a memory the rebuild would fall back to azure.
+        QTest::newRow("window icon, the application not running")
+            << "window" << coralIcon << "none" << QImage() << qint64(coral);
+        QTest::newRow("entry icon no longer found") << "entry" << coralIcon << "none" << QImage() << qint64(coral);
+        QTest::newRow("entry icon found, window icon before")
+            << "window" << coralIcon << "entry" << coralIcon << qint64(coral);
+        QTest::newRow("a new icon chooses afresh")
+            << "entry" << coralIcon << "entry" << greenPlateWithGlyph() << qint64(green);
+    }
+
+    void slotAfterARestart()
+    {
+        QFETCH(QString, atCapture);
+        QFETCH(QImage, icon);
+        QFETCH(QString, atLaunch);
+        QFETCH(QImage, launchIcon);
+        QFETCH(qint64, expected);
+
+        Board board;
+        const QString id = QStringLiteral("org.example.Viewer");
+        const RunningApplication app = FakeWorkspace::app(id, QStringLiteral("Viewer"));
+        // Another application with tiles holds azure, the first free slot.
+        const QString other = QStringLiteral("org.example.Other");
+        registerApp(board.model, other, std::nullopt);
+        board.addTiles({other});
+        if (atCapture == "entry")
+            board.install(id, icon);
+        else
+            board.workspace.setRunningIcon(id, icon);
+        registerApp(board.model, id, app);
+        QCOMPARE(board.model.appColorSlots().value(id), qint64(coral));
+        board.addTiles({id});
+
+        FakeWorkspace &workspace = board.workspace;
+        workspace = FakeWorkspace();
+        if (atLaunch == "entry")
+            board.install(id, launchIcon);
+        else if (atLaunch == "window") {
+            workspace.setRunning({app});
+            workspace.setRunningIcon(id, launchIcon);
+        }
+        auto next = board.restarted();
+        rebuildAppColorSlots(*next);
+        QCOMPARE(next->appColorSlots().value(id), expected);
+        QCOMPARE(next->appColorSlots().value(other), qint64(azure));
+
+        // And the restart after that, with nothing changed, agrees.
+        auto third = board.restarted();
+        rebuildAppColorSlots(*third);
+        QCOMPARE(third->appColorSlots(), next->appColorSlots());
+    }
+
+    // Slots chosen while others were free or taken stay as they were, not as the colour order
+    // would hand them out afresh.
+    void restartKeepsSlotsWhateverTheOrder()
+    {
+        Board board;
+        const QString a = QStringLiteral("org.example.A");
+        const QString b = QStringLiteral("org.example.B");
+        board.install(a, greenPlateWithGlyph());
+        board.install(b, greenPlateWithGlyph());
+        registerApp(board.model, a, std::nullopt);
+        board.addTiles({a});
+        board.model.setTiles({}); // all of A's tiles deleted: green is free again
+        registerApp(board.model, b, std::nullopt);
+        board.addTiles({b});
+        registerApp(board.model, a, std::nullopt);
+        board.addTiles({a});
+        QCOMPARE(board.model.appColorSlots().value(b), qint64(green));
+        QCOMPARE(board.model.appColorSlots().value(a), qint64(white));
+
+        auto next = board.restarted();
+        QCOMPARE(next->colorOrder(), (QStringList{a, b}));
+        rebuildAppColorSlots(*next);
+        QCOMPARE(next->appColorSlots().value(a), qint64(white));
+        QCOMPARE(next->appColorSlots().value(b), qint64(green));
+
+        // A new icon for A, all green, does not take green from B, which kept its icon: A has no
+        // other candidate and gets the first free slot.
+        board.install(a, solid(fillOf(green)));
+        auto after = board.restarted();
+        rebuildAppColorSlots(*after);
+        QCOMPARE(after->appColorSlots().value(b), qint64(green));
+        QCOMPARE(after->appColorSlots().value(a), qint64(azure));
+    }
+
+    void aMissingOrDamagedMemoryChoosesAfresh_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // empty: no file
+        QTest::newRow("no memory, as boards from before") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{\"version\":1,\"apps\":");
+        QTest::newRow("another version") << QByteArray(
+            R"({"version":2,"apps":{"org.example.A":{"slot":5,"prefers":[]}}})");
+        QTest::newRow("slot out of range")
+            << QByteArray(R"({"version":1,"apps":{"org.example.A":{"slot":14,"prefers":[5]}}})");
+        QTest::newRow("a preference out of range")
+            << QByteArray(R"({"version":1,"apps":{"org.example.A":{"slot":5,"prefers":[5,-1]}}})");
+        QTest::newRow("a preference twice")
+            << QByteArray(R"({"version":1,"apps":{"org.example.A":{"slot":5,"prefers":[5,5]}}})");
+        QTest::newRow("a fractional slot")
+            << QByteArray(R"({"version":1,"apps":{"org.example.A":{"slot":5.5,"prefers":[]}}})");
+    }
+
+    void aMissingOrDamagedMemoryChoosesAfresh()
+    {
+        QFETCH(QByteArray, file);
+        Board board;
+        const QString a = QStringLiteral("org.example.A");
+        const QString path = appColorMemoryPath(board.dir.path());
+        if (!file.isEmpty()) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        board.model.setColorOrder({a});
+        board.addTiles({a});
+        rebuildAppColorSlots(board.model);
+        QCOMPARE(board.model.appColorSlots().value(a), qint64(azure));
+
+        // What was chosen is remembered from now on, privately.
+        const AppColorMemory memory = readAppColorMemory(board.dir.path());
+        QCOMPARE(memory.value(a).slot, qint64(azure));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+    }
+
+    void memoryRoundTrip()
+    {
+        const AppColorMemory memory{{QStringLiteral("org.example.A"), {green, {green, white}}},
+                                    {QStringLiteral("name:Notes"), {coral, {}}}};
+        QCOMPARE(decodeAppColorMemory(encodeAppColorMemory(memory)), std::optional<AppColorMemory>(memory));
+        // Keys the colour order no longer has are dropped with the next choice.
+        Board board;
+        QVERIFY(writeAppColorMemory(board.dir.path(), memory));
+        board.install(QStringLiteral("org.example.B"), solid(fillOf(blue)));
+        registerApp(board.model, QStringLiteral("org.example.B"), std::nullopt);
+        const AppColorMemory after = readAppColorMemory(board.dir.path());
+        QCOMPARE(after.keys(), QStringList{QStringLiteral("org.example.B")});
+        QCOMPARE(after.value(QStringLiteral("org.example.B")), (RememberedAppColor{blue, {blue}}));
     }
 };
 
