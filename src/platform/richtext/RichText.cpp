@@ -176,9 +176,9 @@ std::unique_ptr<QTextDocument> fromHtml(const QString &html)
     return document;
 }
 
-QByteArray rtfFromHtml(const QString &html)
+QByteArray rtfFromHtml(const QString &html, const HtmlDefaults &defaults)
 {
-    return writeRtf(*fromHtml(html));
+    return writeRtf(*presentHtml(html, defaults));
 }
 
 void copyImageResources(const QTextDocument &from, QTextDocument &to)

@@ -44,7 +44,24 @@ QString toHtml(const QTextDocument &document);
 // Parses HTML through Qt. Only data: URLs are loaded as images or style sheets; references to
 // files or the network are ignored, so pasted HTML cannot pull local files into a copy.
 std::unique_ptr<QTextDocument> fromHtml(const QString &html);
-QByteArray rtfFromHtml(const QString &html);
+
+// What text a web page left unstyled becomes when HTML is presented as RTF: the board's own face
+// at the size a plain tile made rich has (15 points).
+struct HtmlDefaults {
+    QString family; // empty: the application's default family
+    qreal pointSize = 15;
+    // The application's default family, when a GUI application runs.
+    static HtmlDefaults application();
+};
+// HTML from a browser as a document RTF can carry, close to how the browser shows it: text in the
+// browser's default face takes the defaults' family; sizes follow the browser's (the defaults'
+// size for medium, headings and size keywords scaled from it, the page's own sizes in proportion
+// to a browser's 16 pixels); list items start with their marker as text and a no-break space,
+// indented with the marker hanging; blocks keep the browser's spacing, collapsed as browsers
+// collapse it; table rows become paragraphs with their cells at tab stops. Parsed as fromHtml does.
+std::unique_ptr<QTextDocument> presentHtml(const QString &html, const HtmlDefaults &defaults = {});
+// writeRtf of presentHtml.
+QByteArray rtfFromHtml(const QString &html, const HtmlDefaults &defaults = {});
 // How deeply HTML's elements nest, found in one pass without parsing it into a document (elements
 // that a parser closes by itself are not counted). Qt's parser takes time in proportion to this
 // for every element.

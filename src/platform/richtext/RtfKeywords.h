@@ -51,6 +51,11 @@ enum class Kw : quint8 {
     AlignCenter,
     AlignRight,
     AlignJustify,
+    SpaceBefore,
+    SpaceAfter,
+    LeftIndent,
+    FirstIndent,
+    TabStop,
     PngBlip,
     JpegBlip,
     OtherBlip,
@@ -106,6 +111,11 @@ constexpr TextWordGroup textWordGroup(Kw kind)
     case Kw::AlignCenter:
     case Kw::AlignRight:
     case Kw::AlignJustify:
+    case Kw::SpaceBefore:
+    case Kw::SpaceAfter:
+    case Kw::LeftIndent:
+    case Kw::FirstIndent:
+    case Kw::TabStop:
         return TextWordGroup::Paragraph;
     case Kw::Font:
     case Kw::Plain:

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <string_view>
@@ -32,6 +33,11 @@ constexpr qsizetype kMaxShortText = 4096;
 constexpr int kMaxDecoders = 32;
 constexpr int kMinFontMilli = 500;
 constexpr int kMaxFontMilli = 1638000;
+// Paragraph spacing and indents beyond a page's width (22 inches) are cut to it.
+constexpr int kMaxParagraphTwips = 31680;
+constexpr int kMaxTabStops = 16;
+// Twips per device-independent pixel: the codec takes a pixel as 0.75 points.
+constexpr qreal kTwipsPerPixel = 15;
 
 enum class Dest : quint8 { Text, Skip, FontTable, ColorTable, FieldInstruction, Picture, Attachment };
 
@@ -113,12 +119,25 @@ struct FormatKey {
     bool operator==(const FormatKey &) const = default;
 };
 
+// Paragraph properties, in twips; RTF tab stops are measured from the paragraph's left edge
+// before its indents.
+struct ParagraphKey {
+    quint8 align = 0;
+    quint8 tabCount = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int leftIndent = 0;
+    int firstIndent = 0;
+    std::array<int, kMaxTabStops> tabs{};
+    bool operator==(const ParagraphKey &) const = default;
+};
+
 struct State {
     Dest dest = Dest::Text;
     FormatKey format;
     int uc = 1;
     int field = -1;
-    quint8 align = 0;
+    ParagraphKey paragraph;
     bool ownsPicture = false;
     bool ownsAttachment = false;
 };
@@ -209,13 +228,38 @@ public:
 
     void insertText(const QString &text, const QTextCharFormat &format) { m_cursor.insertText(text, format); }
 
-    void alignBlock(Qt::Alignment flags)
+    void formatBlock(const ParagraphKey &key)
     {
         QTextBlockFormat format = m_cursor.blockFormat();
-        if (format.alignment() != flags) {
-            format.setAlignment(flags);
-            m_cursor.setBlockFormat(format);
+        const Qt::Alignment flags = key.align == 1   ? Qt::AlignHCenter
+                                    : key.align == 2 ? Qt::AlignRight
+                                    : key.align == 3 ? Qt::AlignJustify
+                                                     : Qt::AlignLeft;
+        format.setAlignment(flags);
+        const auto set = [&](QTextFormat::Property property, int twips) {
+            if (twips != 0)
+                format.setProperty(property, twips / kTwipsPerPixel);
+            else
+                format.clearProperty(property);
+        };
+        set(QTextFormat::BlockTopMargin, key.spaceBefore);
+        set(QTextFormat::BlockBottomMargin, key.spaceAfter);
+        set(QTextFormat::BlockLeftMargin, key.leftIndent);
+        // A first line that starts left of the paragraph's own edge would be cut off.
+        set(QTextFormat::TextIndent, std::max(key.firstIndent, -key.leftIndent));
+        // Qt measures tab stops from where the line starts, the first line's indent included.
+        QList<QTextOption::Tab> tabs;
+        for (int i = 0; i < key.tabCount; ++i) {
+            const int lineStart = key.leftIndent + std::max(key.firstIndent, -key.leftIndent);
+            const qreal position = (key.tabs[i] - lineStart) / kTwipsPerPixel;
+            if (position > 0)
+                tabs.append(QTextOption::Tab(position, QTextOption::LeftTab));
         }
+        if (tabs.isEmpty())
+            format.clearProperty(QTextFormat::TabPositions);
+        else
+            format.setTabPositions(tabs);
+        m_cursor.setBlockFormat(format);
     }
 
     void insertImage(const QImage &image, const QByteArray &bytes, const QTextCharFormat &runFormat, qreal width,
@@ -252,7 +296,7 @@ public:
     using Result = QString;
 
     void insertText(const QString &text, const QTextCharFormat &) { m_text += text; }
-    void alignBlock(Qt::Alignment) {}
+    void formatBlock(const ParagraphKey &) {}
     void insertImage(const QImage &, const QByteArray &, const QTextCharFormat &, qreal, qreal)
     {
         m_text += QChar::ObjectReplacementCharacter;
@@ -299,7 +343,7 @@ private:
     void startDestination(Kw kind);
     void characterWord(const KeywordInfo &info);
     void codePageWord(Kw kind, int param);
-    void paragraphWord(Kw kind);
+    void paragraphWord(Kw kind, int param);
     void formatWord(const KeywordInfo &info, bool hasParam, int param);
     void handleSymbol(char c);
     void hexByte(unsigned char byte);
@@ -312,7 +356,7 @@ private:
     void emitParagraph();
     void prepareText();
     void flushRun();
-    void applyBlockAlignment();
+    void applyBlockFormat();
     void finishPicture(const PictureInfo &picture);
     void finishAttachment();
     void insertImage(const QByteArray &bytes, const char *format, qreal width, qreal height);
@@ -356,7 +400,7 @@ private:
     bool m_formatDirty = true;
     char16_t m_highSurrogate = 0;
     int m_blocks = 1;
-    quint8 m_blockAlign = 0;
+    ParagraphKey m_blockKey;
     // Limits met on the way, reported once the document is done.
     bool m_nestedTooDeep = false;
     bool m_tooManyBlocks = false;
@@ -394,7 +438,7 @@ typename Sink::Result Parser<Sink>::run()
         m_run.append(QChar::ReplacementCharacter);
     }
     flushRun();
-    applyBlockAlignment();
+    applyBlockFormat();
     if (m_nestedTooDeep)
         qCDebug(lcRichText) << "RTF groups nested deeper than" << kMaxDepth << "take their parent's formatting";
     if (m_tooManyBlocks)
@@ -750,27 +794,25 @@ void Parser<Sink>::emitParagraph()
         m_highSurrogate = 0;
         m_run.append(QChar::ReplacementCharacter);
     }
-    if (Sink::kFormats && m_state.align != m_blockAlign) {
+    if (Sink::kFormats && !(m_state.paragraph == m_blockKey)) {
         flushRun();
-        applyBlockAlignment();
+        applyBlockFormat();
     }
     m_run.append(QChar::ParagraphSeparator);
     ++m_blocks;
 }
 
 template <class Sink>
-void Parser<Sink>::applyBlockAlignment()
+void Parser<Sink>::applyBlockFormat()
 {
     if constexpr (!Sink::kFormats)
         return;
     // Paragraph properties are those in force when the paragraph ends.
     flushRun();
-    const quint8 align = m_state.align;
-    m_sink.alignBlock(align == 1   ? Qt::AlignHCenter
-                      : align == 2 ? Qt::AlignRight
-                      : align == 3 ? Qt::AlignJustify
-                                   : Qt::AlignLeft);
-    m_blockAlign = align;
+    if (m_state.paragraph == m_blockKey)
+        return;
+    m_sink.formatBlock(m_state.paragraph);
+    m_blockKey = m_state.paragraph;
 }
 
 template <class Sink>
@@ -1058,7 +1100,7 @@ void Parser<Sink>::textWord(const KeywordInfo &info, bool hasParam, int param)
         codePageWord(info.kind, param);
         return;
     case TextWordGroup::Paragraph:
-        paragraphWord(info.kind);
+        paragraphWord(info.kind, param);
         return;
     case TextWordGroup::Format:
         formatWord(info, hasParam, param);
@@ -1161,21 +1203,41 @@ void Parser<Sink>::codePageWord(Kw kind, int param)
 }
 
 template <class Sink>
-void Parser<Sink>::paragraphWord(Kw kind)
+void Parser<Sink>::paragraphWord(Kw kind, int param)
 {
+    ParagraphKey &paragraph = m_state.paragraph;
+    const int twips = std::clamp(param, -kMaxParagraphTwips, kMaxParagraphTwips);
     switch (kind) {
     case Kw::Pard:
+        paragraph = ParagraphKey{};
+        break;
     case Kw::AlignLeft:
-        m_state.align = 0;
+        paragraph.align = 0;
         break;
     case Kw::AlignCenter:
-        m_state.align = 1;
+        paragraph.align = 1;
         break;
     case Kw::AlignRight:
-        m_state.align = 2;
+        paragraph.align = 2;
         break;
     case Kw::AlignJustify:
-        m_state.align = 3;
+        paragraph.align = 3;
+        break;
+    case Kw::SpaceBefore:
+        paragraph.spaceBefore = std::max(0, twips);
+        break;
+    case Kw::SpaceAfter:
+        paragraph.spaceAfter = std::max(0, twips);
+        break;
+    case Kw::LeftIndent:
+        paragraph.leftIndent = std::max(0, twips);
+        break;
+    case Kw::FirstIndent:
+        paragraph.firstIndent = twips;
+        break;
+    case Kw::TabStop:
+        if (paragraph.tabCount < kMaxTabStops && twips > 0)
+            paragraph.tabs[paragraph.tabCount++] = twips;
         break;
     default:
         break;

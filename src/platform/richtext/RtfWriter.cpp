@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <optional>
 
 namespace tesserine::richtext {
 
@@ -191,7 +192,8 @@ private:
     QHash<int, RunStyle> m_styles;
     QString m_openLink;
     bool m_linkOpen = false;
-    int m_alignment = 0;
+    // The paragraph words in force after the last \pard; none before the first block.
+    std::optional<QByteArray> m_paragraph;
 };
 
 QByteArray Writer::write()
@@ -219,7 +221,7 @@ QByteArray Writer::write()
         }
         m_out.append('}');
     }
-    m_out.append("\n\\pard ");
+    m_out.append('\n');
     bool first = true;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         if (!first)
@@ -259,17 +261,47 @@ void Writer::collectTables()
     }
 }
 
+// Twips per device-independent pixel: the codec takes a pixel as 0.75 points.
+constexpr qreal twipsPerPixel = 15;
+
+// The words that set up a block's paragraph: alignment, spacing, indents and tab stops.
+QByteArray paragraphWords(const QTextBlockFormat &format)
+{
+    QByteArray words;
+    const Qt::Alignment flags = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (flags & Qt::AlignHCenter)
+        words.append("\\qc");
+    else if (flags & Qt::AlignRight)
+        words.append("\\qr");
+    else if (flags & Qt::AlignJustify)
+        words.append("\\qj");
+    const auto twips = [](qreal pixels) { return std::llround(pixels * twipsPerPixel); };
+    const auto add = [&](const char *word, qreal pixels) {
+        if (const qint64 value = twips(pixels); value != 0)
+            appendWord(words, word, value);
+    };
+    add("\\sb", std::max<qreal>(format.topMargin(), 0));
+    add("\\sa", std::max<qreal>(format.bottomMargin(), 0));
+    const qreal left = std::max<qreal>(format.leftMargin(), 0);
+    const qreal first = std::max(format.textIndent(), -left);
+    add("\\li", left);
+    add("\\fi", first);
+    // Qt measures tab stops from where the line starts; RTF from the paragraph's left edge.
+    for (const QTextOption::Tab &tab : format.tabPositions()) {
+        if (tab.position > 0)
+            appendWord(words, "\\tx", twips(tab.position + left + first));
+    }
+    return words;
+}
+
 void Writer::writeBlock(const QTextBlock &block)
 {
-    const Qt::Alignment flags = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    const int alignment = (flags & Qt::AlignHCenter)   ? 1
-                          : (flags & Qt::AlignRight)   ? 2
-                          : (flags & Qt::AlignJustify) ? 3
-                                                       : 0;
-    if (alignment != m_alignment) {
-        static const char *const words[] = {"\\pard ", "\\pard\\qc ", "\\pard\\qr ", "\\pard\\qj "};
-        m_out.append(words[alignment]);
-        m_alignment = alignment;
+    const QByteArray words = paragraphWords(block.blockFormat());
+    if (!m_paragraph || words != *m_paragraph) {
+        m_out.append("\\pard");
+        m_out.append(words);
+        m_out.append(' ');
+        m_paragraph = words;
     }
     for (auto it = block.begin(); !it.atEnd(); ++it)
         writeFragment(it.fragment());

@@ -146,6 +146,7 @@ void DesktopEntries::rebuild()
             entry.startupWMClass = gString(g_desktop_app_info_get_startup_wm_class(info));
             entry.execProgram = execProgram(takeGString(g_desktop_app_info_get_string(info, "Exec")));
             entry.noDisplay = g_desktop_app_info_get_nodisplay(info);
+            entry.terminal = g_desktop_app_info_get_boolean(info, "Terminal");
             g_object_unref(info);
 
             m_indexById.insert(id, m_entries.size());

@@ -146,7 +146,9 @@ std::optional<DesktopEntryMatch> matchDesktopEntry(const QList<DesktopEntry> &en
     const auto execMatch = [&](const QString &program, Qt::CaseSensitivity cs) {
         return firstMatch(
             entries,
-            [&](const DesktopEntry &e) { return !program.isEmpty() && e.execProgram.compare(program, cs) == 0; },
+            [&](const DesktopEntry &e) {
+                return !e.terminal && !program.isEmpty() && e.execProgram.compare(program, cs) == 0;
+            },
             [&](const DesktopEntry &e) {
                 return sameText(e.id, e.execProgram) || sameText(lastIdPart(e.id), e.execProgram);
             });

@@ -16,6 +16,7 @@ struct DesktopEntry {
     QString startupWMClass;
     QString execProgram; // base name of the program Exec starts (see execProgram)
     bool noDisplay = false;
+    bool terminal = false; // runs in a terminal, whose window it is
 };
 
 // What a window and its process say about the program behind it. Empty fields are unknown.
@@ -44,7 +45,8 @@ struct DesktopEntryMatch {
 // 3. an id, else the last dot-separated part of an id, equal to the instance or class
 //    (case-insensitive), so "org.xfce.ristretto" is found for the class "Ristretto";
 // 4. the Exec program equal to the instance or class (case-insensitive), else to the process's
-//    executable;
+//    executable; entries of programs that run in a terminal are left out, as their windows are
+//    the terminal's;
 // 5. the Flatpak or Snap application the process runs in.
 // entries are in precedence order (earlier folders first); within a step an entry shown in menus
 // wins over a NoDisplay one, and for Exec an entry named after the program over its helpers.

@@ -88,6 +88,8 @@ private slots:
     void hyperlinks();
     void pictures_data();
     void pictures();
+    void paragraphProperties_data();
+    void paragraphProperties();
     void libreOfficeFormatting();
     void libreOfficeImageAppearsOnce();
     void cocoaStyledSample();
@@ -367,6 +369,64 @@ void TestRichTextReader::pictures()
     QCOMPARE(found[0].height, height);
     QCOMPARE(found[0].image.size(), QSize(4, 2));
     QCOMPARE(found[0].image.pixelColor(1, 1), QColor(Qt::red));
+}
+
+// Spacing, indents and tab stops of the paragraph a needle is in, as "top bottom left indent
+// tabs" in pixels (15 twips each); Qt's tab stops count from where the first line starts.
+void TestRichTextReader::paragraphProperties_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("spacing before and after") << QByteArray("{\\rtf1 \\sb240\\sa120 spaced\\par}") << "spaced"
+                                              << "16 8 0 0 -";
+    QTest::newRow("a hanging indent with its tab")
+        << QByteArray("{\\rtf1 \\pard\\li450\\fi-300\\tx450 \\u8226 \\tab item\\par}") << "item"
+        << "0 0 30 -20 20";
+    QTest::newRow("properties hold for the paragraph they end")
+        << QByteArray("{\\rtf1 first\\par \\pard\\sb300 second\\par third}") << "second"
+        << "20 0 0 0 -";
+    QTest::newRow("a following paragraph keeps them")
+        << QByteArray("{\\rtf1 \\pard\\sb300 second\\par third}") << "third"
+        << "20 0 0 0 -";
+    QTest::newRow("pard resets them") << QByteArray("{\\rtf1 \\li600\\sa90 one\\par \\pard two}") << "two"
+                                      << "0 0 0 0 -";
+    QTest::newRow("a group's end restores them") << QByteArray("{\\rtf1 {\\li600 inner\\par} outer}") << "outer"
+                                                 << "0 0 0 0 -";
+    QTest::newRow("several tab stops") << QByteArray("{\\rtf1 \\tx720\\tx1440 a\\tab b\\tab c}") << "a"
+                                       << "0 0 0 0 48,96";
+    // LibreOffice writes \sa140 after its body text.
+    QTest::newRow("LibreOffice body text") << fixture(QStringLiteral("lo_formatting.rtf")) << "Plain"
+                                           << "0 9.33333 0 0 -";
+    QTest::newRow("a first line left of the page is cut to its edge") << QByteArray("{\\rtf1 \\li150\\fi-900 x}") << "x"
+                                                                      << "0 0 10 -10 -";
+    QTest::newRow("negative spacing and indents read as none") << QByteArray("{\\rtf1 \\sb-100\\sa-5\\li-300 x}") << "x"
+                                                               << "0 0 0 0 -";
+    QTest::newRow("beyond a page's width") << QByteArray("{\\rtf1 \\sb99999999\\li99999999 x}") << "x"
+                                           << "2112 0 2112 0 -";
+}
+
+void TestRichTextReader::paragraphProperties()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, needle);
+    QFETCH(QString, expected);
+    const auto document = readRtf(rtf);
+    QVERIFY(document);
+    const QTextCursor found = document->find(needle);
+    QVERIFY(!found.isNull());
+    const QTextBlockFormat format = found.block().blockFormat();
+    QStringList tabs;
+    for (const QTextOption::Tab &tab : format.tabPositions())
+        tabs.append(QString::number(tab.position));
+    const QString got = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(format.topMargin(), 0, 'g', 6)
+                            .arg(format.bottomMargin(), 0, 'g', 6)
+                            .arg(format.leftMargin(), 0, 'g', 6)
+                            .arg(format.textIndent(), 0, 'g', 6)
+                            .arg(tabs.isEmpty() ? QStringLiteral("-") : tabs.join(u','));
+    QCOMPARE(got, expected);
 }
 
 void TestRichTextReader::libreOfficeFormatting()

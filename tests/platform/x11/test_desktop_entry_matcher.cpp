@@ -10,9 +10,11 @@ using namespace tesserine;
 
 namespace {
 
-DesktopEntry entry(const QString &id, const QString &exec, const QString &wmClass = {}, bool noDisplay = false)
+DesktopEntry entry(const QString &id, const QString &exec, const QString &wmClass = {}, bool noDisplay = false,
+                   bool terminal = false)
 {
     DesktopEntry e;
+    e.terminal = terminal;
     e.id = id;
     e.name = id;
     e.execProgram = execProgram(exec);
@@ -40,6 +42,7 @@ const QList<DesktopEntry> &installed()
         entry("org.kde.dolphin", "dolphin %u"),
         entry("org.example.Editor2", "editor2"),
         entry("com.example.Flat", "/usr/bin/flatpak run --branch=stable --command=flat com.example.Flat"),
+        entry("python3.11", "/usr/bin/python3.11", {}, true, true),
         entry("spotify_spotify",
               "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/spotify_spotify.desktop "
               "/snap/bin/spotify %U"),
@@ -138,6 +141,9 @@ private slots:
         w = windowClass("", "");
         w.snapName = "spot";
         QTest::newRow("a prefix of a snap name") << w << "" << K::EntryId;
+        w = windowClass("tk", "Tk");
+        w.executable = "/usr/bin/python3.11";
+        QTest::newRow("the program of a terminal entry") << w << "" << K::EntryId;
         QTest::newRow("nothing known") << WindowProperties{} << "" << K::EntryId;
     }
 

@@ -160,20 +160,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(entries.entryForId(QStringLiteral("org.example.Twice")).has_value(), 3000);
     }
 
-    // What matching needs of an entry file: the program behind Exec, NoDisplay.
+    // What matching needs of an entry file: the program behind Exec, NoDisplay, Terminal.
     void execAndNoDisplayAreRead()
     {
-        writeEntry(systemApps() + QStringLiteral("org.example.Viewer.desktop"), "Name=Viewer\nNoDisplay=true\n");
+        writeEntry(systemApps() + QStringLiteral("org.example.Viewer.desktop"),
+                   "Name=Viewer\nNoDisplay=true\nTerminal=true\n");
         writeEntry(systemApps() + QStringLiteral("org.example.Quoted.desktop"),
                    "Name=Quoted\nExec=env GDK_BACKEND=x11 \"/opt/My Apps/quoted-viewer\" %U\n");
         DesktopEntries entries;
         const auto viewer = entries.entryForId(QStringLiteral("org.example.Viewer"));
         QVERIFY(viewer);
         QVERIFY(viewer->noDisplay);
+        QVERIFY(viewer->terminal);
         const auto quoted = entries.entryForId(QStringLiteral("org.example.Quoted"));
         QVERIFY(quoted);
         QCOMPARE(quoted->execProgram, QStringLiteral("quoted-viewer"));
         QVERIFY(!quoted->noDisplay);
+        QVERIFY(!quoted->terminal);
     }
 };
 

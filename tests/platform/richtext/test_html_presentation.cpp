@@ -1,0 +1,227 @@
+#include "platform/richtext/RichText.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QtTest>
+
+using namespace tesserine;
+
+namespace {
+
+const HtmlDefaults boardDefaults{QStringLiteral("Board Sans"), 15};
+
+QString fixture(const QString &name)
+{
+    QFile file(test::testDataPath(QStringLiteral("richtext/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+// The page as a tile reads it: HTML presented as RTF, read back by the codec.
+std::unique_ptr<QTextDocument> asTile(const QString &html)
+{
+    return readRtf(rtfFromHtml(html, boardDefaults));
+}
+
+QTextCharFormat formatAt(const QTextDocument &document, const QString &needle)
+{
+    const QTextCursor found = document.find(needle, 0, QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        return {};
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    cursor.setPosition(found.selectionStart() + 1);
+    return cursor.charFormat();
+}
+
+QString describeRun(const QTextCharFormat &format)
+{
+    return QStringLiteral("%1pt %2%3%4")
+        .arg(format.fontPointSize())
+        .arg(format.fontFamilies().toStringList().value(0))
+        .arg(format.fontWeight() > QFont::Medium ? QStringLiteral(" bold") : QString())
+        .arg(format.fontItalic() ? QStringLiteral(" italic") : QString());
+}
+
+// Spacing and indent of the block, in pixels: "top bottom start" where start is where its first
+// line begins, and "hang" when later lines begin further in (under the text after a marker).
+QString describeBlock(const QTextBlock &block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    QStringList tabs;
+    for (const QTextOption::Tab &tab : format.tabPositions())
+        tabs.append(QString::number(tab.position, 'g', 5));
+    return QStringLiteral("%1 %2 %3%4%5")
+        .arg(format.topMargin(), 0, 'g', 5)
+        .arg(format.bottomMargin(), 0, 'g', 5)
+        .arg(format.leftMargin() + format.textIndent(), 0, 'g', 5)
+        .arg(format.textIndent() < 0 ? QStringLiteral(" hang") : QString())
+        .arg(tabs.isEmpty() ? QString() : QStringLiteral(" tabs ") + tabs.join(u','));
+}
+
+} // namespace
+
+// HTML exactly as Chromium and Firefox put a selected page on the clipboard, presented as RTF.
+class TestHtmlPresentation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aCopiedPageReadsAsInTheBrowser_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Chromium") << "chromium-article.html";
+        QTest::newRow("Firefox") << "firefox-article.html";
+    }
+
+    // The two browsers wrap the same page differently; the tile comes out the same.
+    void aCopiedPageReadsAsInTheBrowser()
+    {
+        QFETCH(QString, page);
+        const auto document = asTile(fixture(page));
+        QVERIFY(document);
+        QCOMPARE(plainRendering(*document),
+                 QStringLiteral("Field notes\n"
+                                "The survey of the northern ridge is done; see the ridge report for the maps.\n"
+                                "What we found\n"
+                                "\u2022\u00a0Three new springs\n"
+                                "\u2022\u00a0A collapsed stone hut\n"
+                                "Next steps\n"
+                                "1.\u00a0Measure the flow\n"
+                                "2.\u00a0Photograph the hut\n"
+                                "Written on the way down.\n"
+                                "Spring\tFlow (l/min)\n"
+                                "North\t12\n"
+                                "East\t4"));
+
+        // Headings keep the browser's relative sizes; text at the browser's default (Chromium
+        // names its Times New Roman, Firefox nothing) takes the board's face and size.
+        const QList<std::pair<QString, QString>> runs = {{"Field notes", "30pt Board Sans bold"},
+                                                         {"The survey", "15pt Board Sans"},
+                                                         {"northern ridge", "15pt Board Sans bold"},
+                                                         {"What we found", "22.5pt Board Sans bold"},
+                                                         {"Next steps", "17.5pt Board Sans bold"},
+                                                         {"stone", "15pt Board Sans italic"},
+                                                         {"Written on", "15pt Board Sans italic"},
+                                                         {"Spring", "15pt Board Sans bold"},
+                                                         {"North", "15pt Board Sans"}};
+        for (const auto &[needle, expected] : runs)
+            QCOMPARE(describeRun(formatAt(*document, needle)), expected);
+        QCOMPARE(formatAt(*document, QStringLiteral("ridge report")).anchorHref(),
+                 QStringLiteral("https://example.org/ridge"));
+        // The marker is the item's, not a link's or a word's.
+        QCOMPARE(describeRun(formatAt(*document, QStringLiteral("\u2022"))), QStringLiteral("15pt Board Sans"));
+
+        // Block spacing as the browser collapses it, none before the first block or after the
+        // last; list items hang their marker, table rows put their cells at tab stops.
+        const QList<std::pair<QString, QString>> blocks = {
+            {"Field notes", "0 12 0"},        {"The survey", "0 12 0"},        {"What we found", "4 12 0"},
+            {"Three new", "0 0 24 hang"},     {"A collapsed", "0 12 24 hang"}, {"Measure", "0 0 24 hang"},
+            {"North\t12", "0 0 0 tabs 90.4"}, {"East\t4", "0 0 0 tabs 90.4"},
+        };
+        for (const auto &[needle, expected] : blocks)
+            QCOMPARE(describeBlock(document->find(needle, 0, QTextDocument::FindCaseSensitively).block()), expected);
+    }
+
+    // A page's own styles (Chromium inlines them) are kept, its sizes in proportion to the
+    // browser's 16 pixels.
+    void aPagesOwnStylesStay()
+    {
+        const auto document = asTile(fixture(QStringLiteral("chromium-styled.html")));
+        QVERIFY(document);
+        QCOMPARE(describeRun(formatAt(*document, QStringLiteral("Release"))),
+                 QStringLiteral("26.25pt Helvetica Neue bold"));
+        QCOMPARE(describeRun(formatAt(*document, QStringLiteral("Version"))), QStringLiteral("17pt Georgia"));
+        QCOMPARE(describeRun(formatAt(*document, QStringLiteral("Published"))), QStringLiteral("12.25pt Georgia"));
+        QCOMPARE(formatAt(*document, QStringLiteral("Release")).foreground().color(), QColor(26, 77, 143));
+        // Firefox leaves the page's style sheet behind: the same page in the board's own style.
+        const auto plain = asTile(fixture(QStringLiteral("firefox-styled.html")));
+        QCOMPARE(describeRun(formatAt(*plain, QStringLiteral("Release"))), QStringLiteral("30pt Board Sans bold"));
+        QCOMPARE(describeRun(formatAt(*plain, QStringLiteral("Published"))), QStringLiteral("15pt Board Sans"));
+    }
+
+    void facesAndSizes_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("run");
+
+        QTest::newRow("Chromium's default face") << "<p style=\"font-family: &quot;Times New Roman&quot;\">x</p>"
+                                                 << "15pt Board Sans";
+        QTest::newRow("Times New Roman the page chose, with fallbacks")
+            << "<p style=\"font-family: 'Times New Roman', Times, serif\">x</p>"
+            << "15pt Times New Roman";
+        QTest::newRow("a generic face only") << "<p style=\"font-family: sans-serif\">x</p>"
+                                             << "15pt Board Sans";
+        QTest::newRow("a named face with a generic fallback") << "<p style=\"font-family: Georgia, serif\">x</p>"
+                                                              << "15pt Georgia";
+        QTest::newRow("code stays monospace") << "<p><code>x</code></p>"
+                                              << "15pt monospace";
+        QTest::newRow("medium is the default size") << "<p style=\"font-size: medium\">x</p>"
+                                                    << "15pt Board Sans";
+        QTest::newRow("pixels relative to the browser's 16") << "<p style=\"font-size: 20px\">x</p>"
+                                                             << "18.75pt Board Sans";
+        QTest::newRow("points as CSS points") << "<p style=\"font-size: 12pt\">x</p>"
+                                              << "15pt Board Sans";
+        QTest::newRow("small") << "<p><small>x</small></p>"
+                               << "13.25pt Board Sans";
+        QTest::newRow("x-large") << "<p><span style=\"font-size: x-large\">x</span></p>"
+                                 << "22.5pt Board Sans";
+        QTest::newRow("h4") << "<h4>x</h4>"
+                            << "15pt Board Sans bold";
+        QTest::newRow("h6") << "<h6>x</h6>"
+                            << "10pt Board Sans bold";
+        QTest::newRow("a heading's own size") << "<h2 style=\"font-size: 16px\">x</h2>"
+                                              << "15pt Board Sans bold";
+    }
+
+    void facesAndSizes()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, run);
+        const auto document = asTile(html);
+        QVERIFY(document);
+        QCOMPARE(describeRun(formatAt(*document, QStringLiteral("x"))), run);
+    }
+
+    void listMarkers_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<qreal>("deepestMarker"); // where the last item's marker starts
+
+        QTest::newRow("nested bullets") << "<ul><li>a<ul><li>b</li><li>c<ul><li>d</li></ul></li></ul></li></ul>"
+                                        << "\u2022\u00a0a\n\u25E6\u00a0b\n\u25E6\u00a0c\n\u25AA\u00a0d" << 72.0;
+        QTest::newRow("letters") << "<ol type=\"a\"><li>x</li><li>y</li></ol>"
+                                 << "a.\u00a0x\nb.\u00a0y" << 24.0;
+        QTest::newRow("roman numerals") << "<ol type=\"I\"><li>x</li><li>y</li><li>z</li><li>w</li></ol>"
+                                        << "I.\u00a0x\nII.\u00a0y\nIII.\u00a0z\nIV.\u00a0w" << 24.0;
+        QTest::newRow("squares") << "<ul style=\"list-style-type: square\"><li>x</li></ul>"
+                                 << "\u25AA\u00a0x" << 24.0;
+    }
+
+    void listMarkers()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, plain);
+        QFETCH(qreal, deepestMarker);
+        const auto document = asTile(html);
+        QVERIFY(document);
+        QCOMPARE(plainRendering(*document), plain);
+        const QTextBlockFormat last = document->lastBlock().blockFormat();
+        QCOMPARE(last.leftMargin() + last.textIndent(), deepestMarker);
+        QVERIFY(last.textIndent() < 0);
+    }
+
+    void theBoardFaceIsTheApplicationsByDefault()
+    {
+        const auto document = readRtf(rtfFromHtml(QStringLiteral("<p>x</p>")));
+        QVERIFY(document);
+        QCOMPARE(formatAt(*document, QStringLiteral("x")).fontFamilies().toStringList(),
+                 QStringList{QGuiApplication::font().family()});
+        QCOMPARE(formatAt(*document, QStringLiteral("x")).fontPointSize(), 15.0);
+    }
+};
+
+QTEST_MAIN(TestHtmlPresentation)
+#include "test_html_presentation.moc"
