@@ -412,14 +412,17 @@ std::optional<ApplicationInfo> X11Workspace::applicationForBundleIdentifier(cons
 
 QImage X11Workspace::iconForApplication(const ApplicationInfo &application) const
 {
-    return m_icons.loadIcon(application.iconName, themeIconSize);
+    QImage icon = m_icons.loadIcon(application.iconName, themeIconSize);
+    if (icon.isNull() && !application.iconName.isEmpty())
+        qCDebug(lcX11) << "no icon found for" << application.iconName;
+    return icon;
 }
 
 QImage X11Workspace::iconForRunningApplication(const RunningApplication &application) const
 {
     if (application.bundleIdentifier) {
         if (const auto entry = m_entries.entryForId(*application.bundleIdentifier)) {
-            QImage icon = m_icons.loadIcon(entry->icon, themeIconSize);
+            QImage icon = iconForApplication(ApplicationInfo{entry->path, {}, {}, entry->icon});
             if (!icon.isNull())
                 return icon;
         }
