@@ -17,6 +17,7 @@ namespace tesserine {
 namespace {
 
 constexpr qint64 memoryFileLimit = 4 * 1024 * 1024;
+const QByteArray memoryFileName = QByteArrayLiteral("app-colors.json");
 
 bool isSlot(const QJsonValue &value)
 {
@@ -28,7 +29,7 @@ bool isSlot(const QJsonValue &value)
 
 QString appColorMemoryPath(const QString &boardDirectory)
 {
-    return boardDirectory + QStringLiteral("/app-colors.json");
+    return boardDirectory + QLatin1Char('/') + QString::fromLatin1(memoryFileName);
 }
 
 QByteArray encodeAppColorMemory(const AppColorMemory &memory)
@@ -82,7 +83,11 @@ AppColorMemory readAppColorMemory(const QString &boardDirectory)
 {
     if (boardDirectory.isEmpty())
         return {};
-    const std::optional<QByteArray> bytes = readRegularFile(appColorMemoryPath(boardDirectory));
+    // Like the board's own files: never through a link, and private to the account.
+    const FileDescriptor folder = openDirectory(boardDirectory);
+    if (!folder)
+        return {};
+    const std::optional<QByteArray> bytes = readRegularFileAt(folder.get(), memoryFileName, 0, ReadAccess::ownerOnly);
     if (!bytes)
         return {};
     std::optional<AppColorMemory> memory;
@@ -99,8 +104,9 @@ bool writeAppColorMemory(const QString &boardDirectory, const AppColorMemory &me
 {
     if (boardDirectory.isEmpty())
         return false;
-    if (!makePrivateDirectory(boardDirectory) ||
-        !writeFileAtomically(appColorMemoryPath(boardDirectory), encodeAppColorMemory(memory))) {
+    const FileDescriptor folder =
+        makePrivateDirectory(boardDirectory) ? openDirectory(boardDirectory) : FileDescriptor();
+    if (!folder || !writeFileAtomicallyAt(folder.get(), memoryFileName, encodeAppColorMemory(memory))) {
         qCWarning(lcModel) << "application colours: cannot write the memory file:" << qt_error_string(errno);
         return false;
     }

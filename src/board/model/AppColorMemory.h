@@ -27,7 +27,7 @@ QByteArray encodeAppColorMemory(const AppColorMemory &memory);
 // None when the bytes are not such a document; records with values out of range are left out.
 std::optional<AppColorMemory> decodeAppColorMemory(const QByteArray &bytes);
 
-// Empty when the folder is not set, the file is missing or unreadable.
+// Empty when the folder is not set, the file is missing, a link or unreadable.
 AppColorMemory readAppColorMemory(const QString &boardDirectory);
 // Durable and atomic, 0600 in a 0700 folder; false when it could not be written.
 bool writeAppColorMemory(const QString &boardDirectory, const AppColorMemory &memory);

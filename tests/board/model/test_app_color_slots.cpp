@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -424,6 +425,8 @@ private slots:
             << QByteArray(R"({"version":1,"apps":{"org.example.A":{"slot":5,"prefers":[5,-1]}}})");
         QTest::newRow("a preference twice")
             << QByteArray(R"({"version":1,"apps":{"org.example.A":{"slot":5,"prefers":[5,5]}}})");
+        // A link planted in the board folder is neither followed nor written through.
+        QTest::newRow("a link") << QByteArray("<link>");
         QTest::newRow("a fractional slot")
             << QByteArray(R"({"version":1,"apps":{"org.example.A":{"slot":5.5,"prefers":[]}}})");
     }
@@ -434,7 +437,16 @@ private slots:
         Board board;
         const QString a = QStringLiteral("org.example.A");
         const QString path = appColorMemoryPath(board.dir.path());
-        if (!file.isEmpty()) {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("memory.json"));
+        const QByteArray planted = R"({"version":1,"apps":{"org.example.A":{"slot":5,"prefers":[5]}}})";
+        if (file == "<link>") {
+            QFile out(target);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(planted);
+            out.close();
+            QVERIFY(QFile::link(target, path));
+        } else if (!file.isEmpty()) {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(file);
@@ -448,8 +460,14 @@ private slots:
         const AppColorMemory memory = readAppColorMemory(board.dir.path());
         QCOMPARE(memory.value(a).slot, qint64(azure));
         struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode));
         QCOMPARE(int(info.st_mode & 0777), 0600);
+        if (file == "<link>") {
+            QFile left(target);
+            QVERIFY(left.open(QIODevice::ReadOnly));
+            QCOMPARE(left.readAll(), planted);
+        }
     }
 
     void memoryRoundTrip()
