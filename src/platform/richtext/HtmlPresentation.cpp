@@ -282,7 +282,7 @@ private:
         marker.setFontWeight(QFont::Normal);
         marker.setFontItalic(false);
         const QString text = listMarker(*list, block) + QChar(QChar::Nbsp);
-        const qreal hang = std::ceil(QFontMetricsF(marker.font()).horizontalAdvance(text));
+        const qreal hang = std::ceil(textWidth(marker, text));
         const int level = std::max(1, list->format().indent());
         format.setLeftMargin(std::max<qreal>(format.leftMargin(), 0) + level * listIndentPixels + hang);
         format.setTextIndent(-hang);
@@ -340,21 +340,25 @@ private:
         }
     }
 
-    // The width a cell's text takes, estimated from its characters: fonts are not measured here,
-    // as conversions run off the GUI thread.
+    // The width text takes in a format. Fonts can be measured only once a GUI application runs
+    // (the board always has one); without one, an estimate from the characters.
+    static qreal textWidth(const QTextCharFormat &format, const QString &text)
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return QFontMetricsF(format.font()).horizontalAdvance(text);
+        const qreal factor = format.fontWeight() > QFont::Medium ? 0.62 : 0.56;
+        return text.size() * format.fontPointSize() * pixelsPerPoint * factor;
+    }
+
     qreal cellWidth(const QTextTableCell &cell) const
     {
         qreal width = 0;
         for (QTextBlock b = m_source.findBlock(cell.firstPosition());
              b.isValid() && b.position() <= cell.lastPosition(); b = b.next()) {
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat format = present(it.fragment().charFormat(), 0);
-                const qreal pixels = format.fontPointSize() * pixelsPerPoint;
-                const qreal factor = format.fontWeight() > QFont::Medium ? 0.62 : 0.56;
-                width += it.fragment().length() * pixels * factor;
-            }
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                width += textWidth(present(it.fragment().charFormat(), 0), it.fragment().text());
         }
-        return width;
+        return std::ceil(width);
     }
 
     const QTextDocument &m_source;

@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtTest>
@@ -50,15 +51,13 @@ QString describeRun(const QTextCharFormat &format)
 QString describeBlock(const QTextBlock &block)
 {
     const QTextBlockFormat format = block.blockFormat();
-    QStringList tabs;
-    for (const QTextOption::Tab &tab : format.tabPositions())
-        tabs.append(QString::number(tab.position, 'g', 5));
     return QStringLiteral("%1 %2 %3%4%5")
         .arg(format.topMargin(), 0, 'g', 5)
         .arg(format.bottomMargin(), 0, 'g', 5)
         .arg(format.leftMargin() + format.textIndent(), 0, 'g', 5)
         .arg(format.textIndent() < 0 ? QStringLiteral(" hang") : QString())
-        .arg(tabs.isEmpty() ? QString() : QStringLiteral(" tabs ") + tabs.join(u','));
+        .arg(format.tabPositions().isEmpty() ? QString()
+                                             : QStringLiteral(" tabs %1").arg(format.tabPositions().size()));
 }
 
 } // namespace
@@ -118,10 +117,20 @@ private slots:
         const QList<std::pair<QString, QString>> blocks = {
             {"Field notes", "0 12 0"},        {"The survey", "0 12 0"},        {"What we found", "4 12 0"},
             {"Three new", "0 0 24 hang"},     {"A collapsed", "0 12 24 hang"}, {"Measure", "0 0 24 hang"},
-            {"North\t12", "0 0 0 tabs 90.4"}, {"East\t4", "0 0 0 tabs 90.4"},
+            {"Spring\tFlow", "0 0 0 tabs 1"}, {"North\t12", "0 0 0 tabs 1"},   {"East\t4", "0 0 0 tabs 1"},
         };
         for (const auto &[needle, expected] : blocks)
             QCOMPARE(describeBlock(document->find(needle, 0, QTextDocument::FindCaseSensitively).block()), expected);
+        // The second column starts past the widest cell of the first, the same in every row.
+        const QTextCharFormat header = formatAt(*document, QStringLiteral("Spring"));
+        const qreal widest = QFontMetricsF(header.font()).horizontalAdvance(QStringLiteral("Spring"));
+        for (const QString &row : {QStringLiteral("Spring\tFlow"), QStringLiteral("East\t4")}) {
+            const QList<QTextOption::Tab> tabs =
+                document->find(row, 0, QTextDocument::FindCaseSensitively).block().blockFormat().tabPositions();
+            QCOMPARE(tabs.size(), 1);
+            QVERIFY2(tabs.first().position > widest && tabs.first().position < widest + 20,
+                     qPrintable(QStringLiteral("%1 for %2").arg(tabs.first().position).arg(widest)));
+        }
     }
 
     // A page's own styles (Chromium inlines them) are kept, its sizes in proportion to the
