@@ -167,26 +167,33 @@ private:
         qInfo("screenshot %s", qPrintable(path));
         return path;
     }
-    // A terminal of its own window class and instance, which no desktop entry claims: copies
-    // made while it is in front belong to an application of that name.
-    QString startTerminal(const QString &windowClass, const QString &geometry)
+    // A program's window of its own class and instance, which no desktop entry claims (a terminal
+    // would be known by its executable), small in the screen corner right/bottom pixels away:
+    // copies made while it is in front belong to an application of that name.
+    QString startProgramWindow(const QString &windowClass, int right, int bottom)
     {
-        QProcess *terminal = m_session.startBackground(
-            QStringLiteral("xterm"), {QStringLiteral("-name"), windowClass.toLower(), QStringLiteral("-class"),
-                                      windowClass, QStringLiteral("-geometry"), geometry});
-        if (!terminal)
+        QProcess *program = m_session.startBackground(
+            X11Session::helperPath(QStringLiteral("helper_app_window")),
+            {QStringLiteral("--instance"), windowClass.toLower(), QStringLiteral("--class"), windowClass});
+        if (!program || !program->waitForReadyRead(10000))
             return {};
-        QString window;
-        (void)QTest::qWaitFor(
-            [&] {
-                window = QString::fromUtf8(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--pid"), QString::number(terminal->processId())})
-                                               .out.trimmed()
-                                               .split('\n')
-                                               .first());
-                return !window.isEmpty();
-            },
-            10000);
+        const QByteArray line = program->readLine().trimmed();
+        if (!line.startsWith("ready "))
+            return {};
+        const QString window = QString::fromLatin1(line.mid(6));
+        const QStringList screen =
+            QString::fromUtf8(xdotool({QStringLiteral("getdisplaygeometry")}).out.trimmed()).split(QLatin1Char(' '));
+        if (screen.size() != 2)
+            return {};
+        const int width = 200;
+        const int height = 60;
+        if (!xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QString::number(width),
+                      QString::number(height)})
+                 .ok())
+            return {};
+        (void)xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
+                       QString::number(screen.at(0).toInt() - width - right),
+                       QString::number(screen.at(1).toInt() - height - bottom)});
         return window;
     }
     void bringForward(const QString &window)
@@ -317,8 +324,8 @@ private slots:
         QVERIFY(width > 1000 && height > 700);
 
         // Two applications of their own, in the bottom-right corner away from the tiles.
-        m_mainTerminal = startTerminal(QStringLiteral("PointerMain"), QStringLiteral("30x4-0-0"));
-        m_otherTerminal = startTerminal(QStringLiteral("PointerOther"), QStringLiteral("30x4-0-120"));
+        m_mainTerminal = startProgramWindow(QStringLiteral("PointerMain"), 0, 0);
+        m_otherTerminal = startProgramWindow(QStringLiteral("PointerOther"), 0, 120);
         QVERIFY(!m_mainTerminal.isEmpty() && !m_otherTerminal.isEmpty());
         bringForward(m_mainTerminal);
         for (const QString &text :
