@@ -4,8 +4,11 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 namespace tesserine {
@@ -51,6 +54,128 @@ QList<ImageSpan> imageSpans(const QTextDocument &document)
     return spans;
 }
 
+// A paragraph that lays its text out at tab stops: HTML has no tab stops, and its readers (the
+// tile view among them) would put every cell one space or a default tab after the last.
+bool tabulated(const QTextBlock &block)
+{
+    return !block.blockFormat().tabPositions().isEmpty() && !block.textList() &&
+           block.text().contains(QLatin1Char('\t')) && !QTextCursor(block).currentTable();
+}
+
+// Turns each run of paragraphs with the same tab stops into a borderless table whose columns
+// start at those stops, so HTML keeps the columns.
+void tabulate(QTextDocument &document)
+{
+    struct Run {
+        int first;
+        int last;
+    };
+    QList<Run> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!tabulated(block))
+            continue;
+        const int number = block.blockNumber();
+        if (!runs.isEmpty() && runs.last().last + 1 == number &&
+            document.findBlockByNumber(runs.last().last).blockFormat().tabPositions() ==
+                block.blockFormat().tabPositions())
+            runs.last().last = number;
+        else
+            runs.append({number, number});
+    }
+    // From the end, so the blocks of earlier runs keep their numbers.
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        const QTextBlock first = document.findBlockByNumber(run->first);
+        const QTextBlock last = document.findBlockByNumber(run->last);
+        const QTextBlockFormat format = first.blockFormat();
+        const QList<QTextOption::Tab> tabs = format.tabPositions();
+        QList<QList<QTextDocumentFragment>> rows;
+        qsizetype columns = 1;
+        for (QTextBlock block = first; block.isValid() && block.blockNumber() <= run->last; block = block.next()) {
+            QList<QTextDocumentFragment> cells;
+            const QString text = block.text();
+            qsizetype start = 0;
+            for (;;) {
+                const qsizetype tab = text.indexOf(QLatin1Char('\t'), start);
+                const qsizetype end = tab < 0 ? text.size() : tab;
+                QTextCursor cell(&document);
+                cell.setPosition(block.position() + int(start));
+                cell.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
+                cells.append(cell.selection());
+                if (tab < 0)
+                    break;
+                start = tab + 1;
+            }
+            columns = std::max(columns, cells.size());
+            rows.append(cells);
+        }
+
+        QTextTableFormat table;
+        table.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        table.setBorder(0);
+        table.setCellPadding(0);
+        table.setCellSpacing(0);
+        table.setLeftMargin(format.leftMargin() + std::max(format.textIndent(), -format.leftMargin()));
+        // Qt's layout leaves out a paragraph's bottom margin before a frame: the table keeps it.
+        const QTextBlock previous = first.previous();
+        const bool afterPrevious =
+            previous.isValid() && QTextCursor(previous).currentFrame() == QTextCursor(first).currentFrame();
+        table.setTopMargin(
+            std::max(format.topMargin(), afterPrevious ? previous.blockFormat().bottomMargin() : qreal(0)));
+        table.setBottomMargin(last.blockFormat().bottomMargin());
+        QList<QTextLength> widths;
+        qreal stop = 0;
+        for (qsizetype column = 0; column < columns; ++column) {
+            if (column < tabs.size() && tabs.at(column).position > stop) {
+                widths.append(QTextLength(QTextLength::FixedLength, tabs.at(column).position - stop));
+                stop = tabs.at(column).position;
+            } else {
+                widths.append(QTextLength());
+            }
+        }
+        table.setColumnWidthConstraints(widths);
+
+        QTextBlockFormat plain = format;
+        plain.clearProperty(QTextFormat::TabPositions);
+        plain.setTopMargin(0);
+        plain.setBottomMargin(0);
+        plain.setLeftMargin(0);
+        plain.setTextIndent(0);
+        // The paragraph after the rows, unless a frame (the table of another run) comes first.
+        QTextBlock next = last.next();
+        if (next.isValid() && QTextCursor(next).currentFrame() != QTextCursor(last).currentFrame())
+            next = QTextBlock();
+        const QTextBlockFormat nextFormat = next.blockFormat();
+        const QTextCharFormat nextCharFormat = next.charFormat();
+
+        // The rows go, and the table takes their place at the end of the paragraph before them
+        // (a table at the start of a frame needs an empty paragraph before it).
+        QTextCursor cursor(&document);
+        cursor.setPosition(afterPrevious ? first.position() - 1 : first.position());
+        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (!afterPrevious)
+            cursor.setBlockFormat(plain);
+        QTextTable *inserted = cursor.insertTable(int(rows.size()), int(columns), table);
+        for (int row = 0; row < rows.size(); ++row) {
+            for (int column = 0; column < rows.at(row).size(); ++column) {
+                QTextCursor cell = inserted->cellAt(row, column).firstCursorPosition();
+                cell.setBlockFormat(plain);
+                cell.insertFragment(rows.at(row).at(column));
+            }
+        }
+        // Behind the table Qt leaves an empty paragraph; the one after the rows moves into it.
+        QTextCursor after = inserted->lastCursorPosition();
+        after.movePosition(QTextCursor::NextBlock);
+        if (next.isValid() && after.block().text().isEmpty()) {
+            after.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            after.removeSelectedText();
+            after.setBlockFormat(nextFormat);
+            after.setBlockCharFormat(nextCharFormat);
+        } else {
+            after.setBlockFormat(plain);
+        }
+    }
+}
 } // namespace
 
 namespace richtext {
@@ -138,10 +263,11 @@ QByteArray writeRtfd(const QTextDocument &document)
 
 QString toHtml(const QTextDocument &document)
 {
-    const QList<ImageSpan> spans = imageSpans(document);
-    if (spans.isEmpty())
-        return document.toHtml();
     std::unique_ptr<QTextDocument> copy(document.clone());
+    tabulate(*copy);
+    const QList<ImageSpan> spans = imageSpans(*copy);
+    if (spans.isEmpty())
+        return copy->toHtml();
     QHash<QString, QString> dataUrls;
     for (const ImageSpan &span : spans) {
         auto it = dataUrls.find(span.name);

@@ -1,10 +1,13 @@
 #include "platform/richtext/RichText.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtTest>
 
 using namespace tesserine;
@@ -220,6 +223,97 @@ private slots:
         const QTextBlockFormat last = document->lastBlock().blockFormat();
         QCOMPARE(last.leftMargin() + last.textIndent(), deepestMarker);
         QVERIFY(last.textIndent() < 0);
+    }
+
+    // HTML has no tab stops: paragraphs laid out at the same stops reach HTML (and the tile view,
+    // which draws from it) as a table whose columns start at those stops.
+    void tabStopsBecomeTableColumnsInHtml_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("plain");      // the document read back from the HTML
+        QTest::addColumn<QStringList>("tables"); // each table's rows, cells joined by '|'
+        QTest::addColumn<QString>("after");      // a run after the tables keeps its look
+        QTest::addColumn<qreal>("spaceAbove");   // pixels above the first table, if not the first block
+
+        QTest::newRow("rows between paragraphs")
+            << QByteArray("{\\rtf1\\sa240 before\\par\\pard\\tx1440 a\\tab b\\par c\\tab d\\par\\pard{\\b after}\\par}")
+            << "before\na\nb\nc\nd\n\nafter\n"
+            << QStringList{"a|b;c|d"} << "after" << 16.0;
+        QTest::newRow("two runs with other stops are two tables")
+            << QByteArray("{\\rtf1\\pard\\tx1440 a\\tab b\\par\\pard\\tx2880 c\\tab d\\tab e\\par\\pard{\\b after}}")
+            << "\na\nb\n\nc\nd\ne\n\nafter" << QStringList{"a|b", "c|d|e"} << "after" << -1.0;
+        QTest::newRow("a tab without stops stays in its paragraph")
+            << QByteArray("{\\rtf1 a\\tab b\\par{\\b after}}") << "a\tb\nafter" << QStringList{} << "after" << 0.0;
+        QTest::newRow("stops without a tab stay a paragraph")
+            << QByteArray("{\\rtf1\\pard\\tx1440 a b\\par\\pard{\\b after}}") << "a b\nafter" << QStringList{}
+            << "after" << 0.0;
+    }
+
+    void tabStopsBecomeTableColumnsInHtml()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, plain);
+        QFETCH(QStringList, tables);
+        QFETCH(QString, after);
+        QFETCH(qreal, spaceAbove);
+        const auto document = readRtf(rtf);
+        QVERIFY(document);
+        const auto shown = fromHtml(toHtml(*document));
+        QCOMPARE(plainRendering(*shown), plain);
+        QStringList found;
+        for (QTextFrame *frame : shown->rootFrame()->childFrames()) {
+            auto *table = qobject_cast<QTextTable *>(frame);
+            if (!table)
+                continue;
+            QStringList rows;
+            for (int row = 0; row < table->rows(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    QTextCursor text = cell.firstCursorPosition();
+                    text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                    if (!text.selectedText().isEmpty())
+                        cells.append(text.selectedText());
+                }
+                rows.append(cells.join(QLatin1Char('|')));
+            }
+            found.append(rows.join(QLatin1Char(';')));
+            // The first column is as wide as the first stop (one inch) from the line's start.
+            const QList<QTextLength> widths = table->format().columnWidthConstraints();
+            QVERIFY(!widths.isEmpty());
+            QCOMPARE(widths.first().type(), QTextLength::FixedLength);
+        }
+        QCOMPARE(found, tables);
+        if (!tables.isEmpty()) {
+            auto *table = qobject_cast<QTextTable *>(shown->rootFrame()->childFrames().first());
+            // As laid out, the space the paragraph before asks for (Qt's layout leaves out a
+            // paragraph's bottom margin before a frame).
+            shown->setTextWidth(600);
+            QAbstractTextDocumentLayout *layout = shown->documentLayout();
+            const qreal beforeEnd = layout->blockBoundingRect(shown->findBlock(table->firstPosition() - 1)).bottom();
+            const qreal firstCell = layout->blockBoundingRect(shown->findBlock(table->firstPosition())).top();
+            if (spaceAbove >= 0)
+                QCOMPARE(firstCell - beforeEnd, spaceAbove);
+        }
+        QVERIFY(formatAt(*shown, after).fontWeight() > QFont::Medium);
+    }
+
+    // The table of a copied page lines its columns up in the tile.
+    void aCopiedTableKeepsItsColumnsInTheTile()
+    {
+        const auto document = asTile(fixture(QStringLiteral("firefox-article.html")));
+        QVERIFY(document);
+        const QString html = toHtml(*document);
+        const auto shown = fromHtml(html);
+        QTextTable *table = nullptr;
+        for (QTextFrame *frame : shown->rootFrame()->childFrames())
+            table = table ? table : qobject_cast<QTextTable *>(frame);
+        QVERIFY(table);
+        QCOMPARE(table->rows(), 3);
+        QCOMPARE(table->columns(), 2);
+        QVERIFY(formatAt(*shown, QStringLiteral("Spring")).fontWeight() > QFont::Medium);
+        QCOMPARE(formatAt(*shown, QStringLiteral("North")).fontPointSize(), 15.0);
+        QVERIFY(plainRendering(*shown).startsWith(QStringLiteral("Field notes\n")));
     }
 
     void theBoardFaceIsTheApplicationsByDefault()
