@@ -84,6 +84,14 @@ void X11PasteboardMimeTest::fetchPlan_data()
         << QStringList{"x-special/gnome-copied-files", "UTF8_STRING"}
         << QStringList{PasteboardType::fileURL + "=x-special/gnome-copied-files",
                        PasteboardType::string + "=UTF8_STRING"};
+    // Nautilus offers the file names as text too; the list is what a paste of files reads.
+    QTest::newRow("Nautilus") << QStringList{"SAVE_TARGETS",  "TIMESTAMP",
+                                             "TARGETS",       "x-special/gnome-copied-files",
+                                             "text/uri-list", "UTF8_STRING",
+                                             "COMPOUND_TEXT", "TEXT",
+                                             "STRING",        "text/plain;charset=utf-8"}
+                              << QStringList{PasteboardType::fileURL + "=text/uri-list",
+                                             PasteboardType::string + "=text/plain;charset=utf-8"};
     QTest::newRow("KDE cut marker is not fetched")
         << QStringList{"application/x-kde-cutselection", "text/uri-list", "x-special/gnome-copied-files"}
         << QStringList{PasteboardType::fileURL + "=text/uri-list"};
@@ -136,8 +144,8 @@ void X11PasteboardMimeTest::parseUriList()
     QCOMPARE(got, urls);
 }
 
-// Lists exactly as file managers put them on the clipboard (the Nautilus and Dolphin forms written
-// by hand after theirs, the others copied from the running programs).
+// Lists exactly as file managers put them on the clipboard (the Dolphin form written by hand after
+// its, the others copied from the running programs).
 void X11PasteboardMimeTest::fileManagerPayloads_data()
 {
     QTest::addColumn<QString>("file");
@@ -157,7 +165,8 @@ void X11PasteboardMimeTest::fileManagerPayloads_data()
     QTest::newRow("Thunar, CRLF after every line") << "thunar-three.uri-list" << QStringList{one, two, three};
     QTest::newRow("Thunar, GNOME form without final newline")
         << "thunar-three.gnome-copied-files" << QStringList{one, two, three};
-    QTest::newRow("Nautilus, GNOME form only") << "nautilus-two.gnome-copied-files" << QStringList{one, two};
+    QTest::newRow("Nautilus, CRLF after every line") << "nautilus-two.uri-list" << QStringList{one, two};
+    QTest::newRow("Nautilus, GNOME form") << "nautilus-two.gnome-copied-files" << QStringList{one, two};
     QTest::newRow("Dolphin, cut") << "dolphin-cut-two.uri-list" << QStringList{one, two};
 }
 
