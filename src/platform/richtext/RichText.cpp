@@ -62,6 +62,9 @@ bool tabulated(const QTextBlock &block)
            block.text().contains(QLatin1Char('\t')) && !QTextCursor(block).currentTable();
 }
 
+constexpr qsizetype kMaxTables = 50;
+constexpr int kMaxTableRows = 2000;
+
 // Turns each run of paragraphs with the same tab stops into a borderless table whose columns
 // start at those stops, so HTML keeps the columns.
 void tabulate(QTextDocument &document)
@@ -82,8 +85,21 @@ void tabulate(QTextDocument &document)
         else
             runs.append({number, number});
     }
+    // Qt rescans every frame of the document after a table goes in, so each table costs the
+    // whole document: past a budget (a long export, not a page) paragraphs keep their tabs.
+    QList<Run> chosen;
+    int rows = 0;
+    for (const Run &run : std::as_const(runs)) {
+        const int length = run.last - run.first + 1;
+        if (chosen.size() == kMaxTables)
+            break;
+        if (rows + length > kMaxTableRows)
+            continue;
+        rows += length;
+        chosen.append(run);
+    }
     // From the end, so the blocks of earlier runs keep their numbers.
-    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+    for (auto run = chosen.crbegin(); run != chosen.crend(); ++run) {
         const QTextBlock first = document.findBlockByNumber(run->first);
         const QTextBlock last = document.findBlockByNumber(run->last);
         const QTextBlockFormat format = first.blockFormat();

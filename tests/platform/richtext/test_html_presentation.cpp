@@ -242,6 +242,9 @@ private slots:
         QTest::newRow("two runs with other stops are two tables")
             << QByteArray("{\\rtf1\\pard\\tx1440 a\\tab b\\par\\pard\\tx2880 c\\tab d\\tab e\\par\\pard{\\b after}}")
             << "\na\nb\n\nc\nd\ne\n\nafter" << QStringList{"a|b", "c|d|e"} << "after" << -1.0;
+        QTest::newRow("a run longer than a table may be keeps its tabs")
+            << "{\\rtf1\\pard\\tx1440 " + QByteArray("a\\tab b\\par ").repeated(2001) + "\\pard{\\b after}}"
+            << QString("a\tb\n").repeated(2001) + "after" << QStringList{} << "after" << -1.0;
         QTest::newRow("a tab without stops stays in its paragraph")
             << QByteArray("{\\rtf1 a\\tab b\\par{\\b after}}") << "a\tb\nafter" << QStringList{} << "after" << 0.0;
         QTest::newRow("stops without a tab stay a paragraph")
