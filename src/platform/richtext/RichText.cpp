@@ -279,8 +279,14 @@ QByteArray writeRtfd(const QTextDocument &document)
 
 QString toHtml(const QTextDocument &document)
 {
+    bool tabs = false;
+    for (QTextBlock block = document.begin(); block.isValid() && !tabs; block = block.next())
+        tabs = tabulated(block);
+    if (!tabs && imageSpans(document).isEmpty())
+        return document.toHtml();
     std::unique_ptr<QTextDocument> copy(document.clone());
-    tabulate(*copy);
+    if (tabs)
+        tabulate(*copy);
     const QList<ImageSpan> spans = imageSpans(*copy);
     if (spans.isEmpty())
         return copy->toHtml();
