@@ -122,12 +122,18 @@ std::optional<DesktopEntryMatch> matchDesktopEntry(const QList<DesktopEntry> &en
             return hit;
     }
 
+    // A name as the program wrote it wins over one in another case: `xterm -class AlphaTerm` keeps
+    // the instance "xterm", which XTerm's entry claims only case-insensitively.
     const QString names[] = {window.instance.trimmed(), window.windowClass.trimmed()};
-    for (const QString &name : names) {
-        if (auto hit =
-                found(firstMatch(entries, [&](const DesktopEntry &e) { return sameText(e.startupWMClass, name); }),
-                      Kind::StartupWMClass))
-            return hit;
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (const QString &name : names) {
+            if (auto hit = found(firstMatch(entries,
+                                            [&](const DesktopEntry &e) {
+                                                return !name.isEmpty() && e.startupWMClass.compare(name, cs) == 0;
+                                            }),
+                                 Kind::StartupWMClass))
+                return hit;
+        }
     }
     for (const QString &name : names) {
         if (auto hit =

@@ -41,7 +41,7 @@ struct DesktopEntryMatch {
 
 // The desktop entry of a window, found as desktop shells find it; the first step with a hit wins:
 // 1. the id the window names (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE);
-// 2. StartupWMClass equal to the instance, else the class (case-insensitive);
+// 2. StartupWMClass equal to the instance, else the class, in the same case, else in another;
 // 3. an id, else the last dot-separated part of an id, equal to the instance or class
 //    (case-insensitive), so "org.xfce.ristretto" is found for the class "Ristretto";
 // 4. the Exec program equal to the instance or class (case-insensitive), else to the process's

@@ -43,6 +43,8 @@ const QList<DesktopEntry> &installed()
         entry("org.example.Editor2", "editor2"),
         entry("com.example.Flat", "/usr/bin/flatpak run --branch=stable --command=flat com.example.Flat"),
         entry("python3.11", "/usr/bin/python3.11", {}, true, true),
+        entry("debian-xterm", "xterm", "XTerm"),
+        entry("alpha-terminal", "xterm -class AlphaTerm", "AlphaTerm"),
         entry("spotify_spotify",
               "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/spotify_spotify.desktop "
               "/snap/bin/spotify %U"),
@@ -93,6 +95,9 @@ private slots:
         // Web apps share the browser's class; their instance names the app.
         QTest::newRow("instance before class")
             << windowClass("crx_abcdef", "Chromium") << "chrome-abcdef-Default" << K::StartupWMClass;
+        QTest::newRow("a class in its own case before an instance in another")
+            << windowClass("xterm", "AlphaTerm") << "alpha-terminal" << K::StartupWMClass;
+        QTest::newRow("the terminal itself") << windowClass("xterm", "XTerm") << "debian-xterm" << K::StartupWMClass;
         QTest::newRow("the browser itself") << windowClass("chromium", "Chromium") << "chromium" << K::StartupWMClass;
         QTest::newRow("an entry shown in menus before a NoDisplay one")
             << windowClass("shared", "SharedClass") << "org.example.Shown" << K::StartupWMClass;
