@@ -21,6 +21,8 @@ namespace {
 
 // Version 3 adds only the parent event, which the listener ignores.
 constexpr uint32_t managerVersion = 3;
+// The size the board asks icon themes for, as on X11.
+constexpr int themeIconSize = 128;
 
 } // namespace
 
@@ -36,8 +38,12 @@ RunningApplication applicationForAppId(DesktopEntries &entries, const QString &a
     }
     // Native programs name their desktop entry; programs on XWayland show their window class.
     std::optional<DesktopEntry> entry = entries.entryForId(appId);
-    if (!entry)
-        entry = entries.entryForWindowClass(appId, appId);
+    if (!entry) {
+        WindowProperties window;
+        window.instance = appId;
+        window.windowClass = appId;
+        entry = entries.entryForWindow(window);
+    }
     app.bundleIdentifier = entry ? entry->id : appId;
     app.localizedName = entry && !entry->localizedName.isEmpty() ? entry->localizedName : appId;
     if (app.bundleIdentifier == std::optional<QString>(own.bundleIdentifier))
@@ -342,7 +348,7 @@ std::optional<ApplicationInfo> WaylandWorkspace::applicationForBundleIdentifier(
 
 QImage WaylandWorkspace::iconForApplication(const ApplicationInfo &application) const
 {
-    return loadNamedIcon(application.iconName);
+    return m_icons.loadIcon(application.iconName, themeIconSize);
 }
 
 QImage WaylandWorkspace::iconForRunningApplication(const RunningApplication &application) const
@@ -351,7 +357,7 @@ QImage WaylandWorkspace::iconForRunningApplication(const RunningApplication &app
     if (!application.bundleIdentifier)
         return {};
     const std::optional<DesktopEntry> entry = m_entries.entryForId(*application.bundleIdentifier);
-    return entry ? loadNamedIcon(entry->icon) : QImage();
+    return entry ? m_icons.loadIcon(entry->icon, themeIconSize) : QImage();
 }
 
 void WaylandWorkspace::openURL(const QUrl &url)

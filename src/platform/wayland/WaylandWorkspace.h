@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/IconTheme.h"
 #include "platform/Workspace.h"
 #include "platform/x11/DesktopEntries.h"
 
@@ -104,6 +105,7 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 
     mutable DesktopEntries m_entries;
+    IconTheme m_icons;
     std::list<std::unique_ptr<Toplevel>> m_toplevels;
     quint64 m_nextId = 0;
     Toplevel *m_active = nullptr;
