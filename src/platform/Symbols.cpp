@@ -61,6 +61,7 @@ const QHash<QString, char16_t> &symbolTable()
         {QStringLiteral("rectangle.on.rectangle.slash"), 0xf023},       // hide_source
         {QStringLiteral("rectangle.split.3x1"), 0xe8f1},                // view_quilt
         {QStringLiteral("internaldrive"), 0xe1db},                      // storage
+        {QStringLiteral("washer"), 0xe54a},                             // local_laundry_service
     };
     return table;
 }

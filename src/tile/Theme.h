@@ -62,6 +62,13 @@ class Theme : public QObject {
     Q_PROPERTY(int swatchColumns MEMBER swatchColumns CONSTANT)
     Q_PROPERTY(int popoverArrowWidth MEMBER popoverArrowWidth CONSTANT)
     Q_PROPERTY(int popoverArrowHeight MEMBER popoverArrowHeight CONSTANT)
+    Q_PROPERTY(int barButtonSize MEMBER barButtonSize CONSTANT)
+    Q_PROPERTY(int barSymbolSize MEMBER barSymbolSize CONSTANT)
+    Q_PROPERTY(int barSpacing MEMBER barSpacing CONSTANT)
+    Q_PROPERTY(int barGap MEMBER barGap CONSTANT)
+    Q_PROPERTY(int formatButtonSize MEMBER formatButtonSize CONSTANT)
+    Q_PROPERTY(double formatButtonFill MEMBER formatButtonFill CONSTANT)
+    Q_PROPERTY(double checkMarkBounceSpeed MEMBER checkMarkBounceSpeed CONSTANT)
 
     Q_PROPERTY(QEasingCurve easeOut READ easeOut CONSTANT)
     Q_PROPERTY(double boardSpring MEMBER boardSpring CONSTANT)
@@ -117,6 +124,16 @@ public:
     static constexpr int swatchColumns = 3;
     static constexpr int popoverArrowWidth = 18;
     static constexpr int popoverArrowHeight = 9;
+    // The control bar above a card: 32-point round buttons with 17-point symbols, 8 apart, 6 above
+    // the card; the editor's format buttons: 28 points on the ink at 12 %.
+    static constexpr int barButtonSize = 32;
+    static constexpr int barSymbolSize = 17;
+    static constexpr int barSpacing = 8;
+    static constexpr int barGap = 6;
+    static constexpr int formatButtonSize = 28;
+    static constexpr double formatButtonFill = 0.12;
+    // The copy check mark bounces on and on, a little faster than the symbol effect's own pace.
+    static constexpr double checkMarkBounceSpeed = 1.2;
 
     // Tiles arriving and leaving the board: response 0.35, damping fraction 0.78.
     static constexpr SpringParameters boardMotion = SpringParameters::of(0.35, 0.78);

@@ -9,15 +9,12 @@
 #include "board/storage/BoardStorage.h"
 #include "platform/MainScheduler.h"
 #include "platform/ProcessState.h"
-#include "platform/richtext/RichText.h"
+#include "tile/RichTextController.h"
 #include "tile/SwatchPickerRecord.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/recognition/TextRecognitionService.h"
 
 #include <QFileInfo>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace tesserine {
 
@@ -31,15 +28,6 @@ QString lastPathComponent(const QString &path)
     if (trimmed == QLatin1String("/"))
         return trimmed;
     return QFileInfo(trimmed).fileName();
-}
-
-// Grey, black and white runs carry no colour of their own: they take the ink.
-bool isChromatic(const QColor &color)
-{
-    const QColor rgb = color.toRgb();
-    const float high = std::max({rgb.redF(), rgb.greenF(), rgb.blueF()});
-    const float low = std::min({rgb.redF(), rgb.greenF(), rgb.blueF()});
-    return high - low > 0.02f;
 }
 
 QColor blended(const QColor &from, const QColor &to, double fraction)
@@ -66,61 +54,18 @@ QString fileSummary(const QStringList &paths)
     return summary;
 }
 
-QString richDisplayHtml(const QByteArray &data, RichFormat format, const QColor &ink)
-{
-    std::unique_ptr<QTextDocument> document = readRichDocument(data, format == RichFormat::Rtfd);
-    if (!document)
-        return {};
-    // Collect first: changing formats merges and splits fragments under a running iterator.
-    struct Run {
-        int position;
-        int length;
-        bool keepColor;
-    };
-    QList<Run> runs;
-    QList<int> shadedBlocks;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            const QBrush foreground = format.foreground();
-            const bool keep = foreground.style() != Qt::NoBrush && isChromatic(foreground.color());
-            if (!keep || format.hasProperty(QTextFormat::BackgroundBrush))
-                runs.append({fragment.position(), fragment.length(), keep});
-        }
-        if (block.blockFormat().hasProperty(QTextFormat::BackgroundBrush))
-            shadedBlocks.append(block.position());
-    }
-    QTextCursor cursor(document.get());
-    for (const Run &run : runs) {
-        cursor.setPosition(run.position);
-        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
-        QTextCharFormat format = cursor.charFormat();
-        // The format at a selection is the one before its end; read the run's own.
-        cursor.setPosition(run.position + 1);
-        format = cursor.charFormat();
-        cursor.setPosition(run.position);
-        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
-        format.clearBackground();
-        if (!run.keepColor)
-            format.setForeground(ink);
-        cursor.setCharFormat(format);
-    }
-    for (int position : shadedBlocks) {
-        QTextBlock block = document->findBlock(position);
-        QTextBlockFormat blockFormat = block.blockFormat();
-        blockFormat.clearBackground();
-        QTextCursor(block).setBlockFormat(blockFormat);
-    }
-    return toHtml(*document);
-}
-
-TileViewState::TileViewState(QObject *parent) : QObject(parent), m_colorPanel(new TileColorPanelBridge(this))
+TileViewState::TileViewState(QObject *parent)
+    : QObject(parent), m_editor(new RichTextController(this)), m_colorPanel(new TileColorPanelBridge(this))
 {
     connect(m_colorPanel, &TileColorPanelBridge::pickedChanged, this, &TileViewState::applyPickedColor);
     connect(m_colorPanel, &TileColorPanelBridge::isOpenChanged, this, &TileViewState::colorPanelOpenChanged);
+    for (auto signal :
+         {&TileViewState::hoveringChanged, &TileViewState::isEditingChanged, &TileViewState::showsColorsChanged})
+        connect(this, signal, this, &TileViewState::notifyBar);
+    for (auto signal :
+         {&TileViewState::tileChanged, &TileViewState::isEditingChanged, &TileViewState::recognizedTextChanged})
+        connect(this, signal, this, &TileViewState::barButtonsChanged);
+    connect(m_editor, &RichTextController::isRichChanged, this, &TileViewState::barButtonsChanged);
 }
 
 TileViewState::~TileViewState()
@@ -156,6 +101,7 @@ void TileViewState::setModel(BoardModel *model)
                 setMagnified(false, MagnifyAnimation::Instant, 0);
             }
             emit isEditingChanged();
+            updateEditor();
         });
     }
     m_wasEditing = isEditing();
@@ -212,16 +158,34 @@ void TileViewState::reloadTile()
     }
     const TileColors colors = tileColors(*current, *m_model);
     if (m_tile && m_tile->content == current->content && m_tile->width == current->width &&
-        m_tile->height == current->height && colors.fill == m_colors.fill && colors.border == m_colors.border &&
-        colors.ink == m_colors.ink)
+        m_tile->height == current->height && m_tile->pinned == current->pinned && colors.fill == m_colors.fill &&
+        colors.border == m_colors.border && colors.ink == m_colors.ink)
         return;
     m_tile = std::move(current);
     m_colors = colors;
     if (const ImageContent *image = m_tile->content.asImage())
         ThumbnailCache::shared().registerSource(m_tile->id, image->data);
-    m_richHtml.reset();
+    editorFollowsKind();
     emit tileChanged();
     emit displayedSizeChanged();
+    updateEditor();
+}
+
+void TileViewState::editorFollowsKind()
+{
+    const std::pair<TileContent::Kind, RichFormat> kind{m_tile->content.kind(), richFormat()};
+    if (m_editorKind == kind)
+        return;
+    m_editorKind = kind;
+    m_editor->setIsRich(kind.first == TileContent::Kind::Rich);
+    if (kind.first == TileContent::Kind::Rich)
+        m_editor->setFormat(kind.second);
+}
+
+void TileViewState::updateEditor()
+{
+    if (m_tile)
+        m_editor->update(m_tile->content, isEditing(), m_colors.ink);
 }
 
 std::optional<Tile> TileViewState::tile() const
@@ -278,18 +242,6 @@ QString TileViewState::plainText() const
     return {};
 }
 
-QString TileViewState::richHtml() const
-{
-    if (!m_tile)
-        return {};
-    const RichContent *rich = m_tile->content.asRich();
-    if (!rich)
-        return {};
-    if (!m_richHtml)
-        m_richHtml = richDisplayHtml(rich->data, rich->format, m_colors.ink);
-    return *m_richHtml;
-}
-
 QString TileViewState::fileSummaryText() const
 {
     if (!m_tile)
@@ -343,6 +295,23 @@ void TileViewState::setBurst(std::optional<CopyBurst> burst)
 
 void TileViewState::hoverChanged(bool inside)
 {
+    m_cardHovered = inside;
+    pointerOverChanged();
+}
+
+void TileViewState::barHoverChanged(bool inside)
+{
+    m_barHovered = inside;
+    pointerOverChanged();
+}
+
+void TileViewState::pointerOverChanged()
+{
+    const bool inside = m_cardHovered || m_barHovered;
+    // The card's exit and the bar's enter may come in either order.
+    if (inside == m_pointerInside)
+        return;
+    m_pointerInside = inside;
     if (interactionLive()) {
         setHovering(inside);
         return;
@@ -378,6 +347,117 @@ void TileViewState::setShowsColors(bool shows)
     if (!shows && !m_hovering && !m_systemColorsOpen)
         setMagnified(false, MagnifyAnimation::EaseOut, 0.18);
     emit showsColorsChanged();
+}
+
+bool TileViewState::barShown() const
+{
+    return m_hovering || isEditing() || m_showsColors;
+}
+
+void TileViewState::notifyBar()
+{
+    const bool shown = barShown();
+    if (shown == m_barShown)
+        return;
+    m_barShown = shown;
+    emit barShownChanged();
+}
+
+bool TileViewState::canEdit() const
+{
+    return m_tile && (m_tile->content.isPlain() || m_tile->content.isRich());
+}
+
+bool TileViewState::canMakeRich() const
+{
+    return m_tile && m_tile->content.isPlain();
+}
+
+bool TileViewState::canRemoveFormatting() const
+{
+    return m_tile && (m_tile->content.isRich() || m_editor->isRich());
+}
+
+bool TileViewState::canAddRecognizedText() const
+{
+    return m_tile && m_tile->content.isImage() && m_recognizedText && !m_recognizedText->isEmpty();
+}
+
+void TileViewState::pressBarButton(BarButton button)
+{
+    if (!m_model)
+        return;
+    m_model->setShowsApps(false);
+    switch (button) {
+    case BarButton::Done:
+        finishEditing();
+        return;
+    case BarButton::Edit:
+        startEditing();
+        return;
+    case BarButton::MakeRich:
+        makeRichText();
+        return;
+    case BarButton::RemoveFormatting:
+        removeTextFormatting();
+        return;
+    case BarButton::AddRecognizedText:
+        addRecognizedText();
+        return;
+    case BarButton::Colors:
+        setShowsColors(true);
+        return;
+    case BarButton::Pin:
+        togglePin(*m_model, m_tileId);
+        return;
+    case BarButton::Close:
+        closeTile();
+        return;
+    }
+}
+
+void TileViewState::finishEditing()
+{
+    setShowsColors(false);
+    if (m_model)
+        endEditing(*m_model);
+}
+
+void TileViewState::startEditing()
+{
+    if (!m_model || !canEdit())
+        return;
+    const TileContent content = m_tile->content;
+    m_editor->setIsRich(content.isRich());
+    if (const RichContent *rich = content.asRich())
+        m_editor->setFormat(rich->format);
+    // Another tile's edit ends with its text kept.
+    endEditing(*m_model);
+    m_model->setEditor(m_editor);
+    m_model->setEditingTileID(m_tileId);
+}
+
+void TileViewState::makeRichText()
+{
+    if (!m_model || !m_tile || !m_tile->content.isPlain())
+        return;
+    setShowsColors(false);
+    if (!makeRich(*m_model, m_tileId))
+        return;
+    m_editor->setIsRich(true);
+    m_editor->setFormat(RichFormat::Rtf);
+    if (m_model->editingTileID() == m_tileId)
+        return;
+    endEditing(*m_model);
+    m_model->setEditor(m_editor);
+    m_model->setEditingTileID(m_tileId);
+}
+
+void TileViewState::removeTextFormatting()
+{
+    setShowsColors(false);
+    if (m_model)
+        removeFormatting(*m_model, m_tileId);
 }
 
 void TileViewState::copyOnClick()

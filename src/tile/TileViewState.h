@@ -19,6 +19,7 @@
 namespace tesserine {
 
 class BoardModel;
+class RichTextController;
 class TextRecognitionService;
 
 // The token the tile view keeps while the check-mark feedback of a copy is shown. Every copy
@@ -35,13 +36,11 @@ struct HoverGate {
 
 // Text under a files tile: up to three names, one a line, then the count when there are more.
 QString fileSummary(const QStringList &paths);
-// Text shown for a rich tile: the document as HTML, with every uncoloured or grey run painted in
-// the ink and background colours dropped. Empty when the data does not read.
-QString richDisplayHtml(const QByteArray &data, RichFormat format, const QColor &ink);
 
 // The state machine behind one tile view: hovering with its exit delay, the magnified pulse after
-// a copy, the copy feedback token and the close animation. The view binds to the properties and
-// calls the methods; delayed steps run on the model's main queue and check generation counters.
+// a copy, the copy feedback token, the close animation, the text editor and the control bar. The
+// view binds to the properties and calls the methods; delayed steps run on the model's main queue
+// and check generation counters.
 class TileViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -78,7 +77,7 @@ class TileViewState : public QObject {
     // Of rich content only.
     Q_PROPERTY(tesserine::RichContent::Format richFormat READ richFormat NOTIFY tileChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY tileChanged)
-    Q_PROPERTY(QString richHtml READ richHtml NOTIFY tileChanged)
+    Q_PROPERTY(bool pinned READ pinned NOTIFY tileChanged)
     Q_PROPERTY(QString fileSummary READ fileSummaryText NOTIFY tileChanged)
     Q_PROPERTY(QString imageSource READ imageSource NOTIFY tileChanged)
     Q_PROPERTY(QColor fillColor READ fillColor NOTIFY tileChanged)
@@ -88,6 +87,16 @@ class TileViewState : public QObject {
     Q_PROPERTY(QColor gradientBottom READ gradientBottom NOTIFY tileChanged)
     // Text found in an image tile; empty until recognition finished, and when it found none.
     Q_PROPERTY(QString recognizedText READ recognizedTextOrEmpty NOTIFY recognizedTextChanged)
+    // The tile's text editor.
+    Q_PROPERTY(tesserine::RichTextController *editor READ editor CONSTANT)
+    // The control bar shows (hovering, editing or the colour popover open); the pin of a pinned
+    // tile shows always.
+    Q_PROPERTY(bool barShown READ barShown NOTIFY barShownChanged)
+    // Which of the bar's optional buttons are there.
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY barButtonsChanged)
+    Q_PROPERTY(bool canMakeRich READ canMakeRich NOTIFY barButtonsChanged)
+    Q_PROPERTY(bool canRemoveFormatting READ canRemoveFormatting NOTIFY barButtonsChanged)
+    Q_PROPERTY(bool canAddRecognizedText READ canAddRecognizedText NOTIFY barButtonsChanged)
     // The card's scale while magnified, and how long the close runs before the tile goes.
     Q_PROPERTY(double magnifiedScale MEMBER magnifiedScale CONSTANT)
     Q_PROPERTY(double closeDuration MEMBER closeDuration CONSTANT)
@@ -96,6 +105,9 @@ public:
     // Instant jumps to the new scale.
     enum class MagnifyAnimation { Instant, Spring, EaseOut };
     Q_ENUM(MagnifyAnimation)
+    // The buttons of the control bar, left to right.
+    enum class BarButton { Done, Edit, MakeRich, RemoveFormatting, AddRecognizedText, Colors, Pin, Close };
+    Q_ENUM(BarButton)
 
     static constexpr double hoverExitDelay = 0.18;
     static constexpr double pulseDuration = 0.5;
@@ -142,7 +154,7 @@ public:
     TileContent::Kind kind() const;
     RichFormat richFormat() const;
     QString plainText() const;
-    QString richHtml() const;
+    bool pinned() const { return m_tile && m_tile->pinned; }
     QString fileSummaryText() const;
     QString imageSource() const;
     QColor fillColor() const { return m_colors.fill; }
@@ -156,7 +168,24 @@ public:
     // Where recognition runs; the shared service unless set before the view appears.
     void setRecognitionService(TextRecognitionService *service);
 
+    RichTextController *editor() const { return m_editor; }
+    bool barShown() const;
+    bool canEdit() const;
+    bool canMakeRich() const;
+    bool canRemoveFormatting() const;
+    bool canAddRecognizedText() const;
+
+    // The pointer entered or left the card; the control bar's own enter and exit. Both count as
+    // one area: moving from the card to its bar never hides the bar.
     Q_INVOKABLE void hoverChanged(bool inside);
+    Q_INVOKABLE void barHoverChanged(bool inside);
+    // A press of a bar button: closes the application filter box, then runs the button's action.
+    Q_INVOKABLE void pressBarButton(tesserine::TileViewState::BarButton button);
+    // The bar's actions.
+    void startEditing();
+    void finishEditing();
+    void makeRichText();
+    void removeTextFormatting();
     Q_INVOKABLE void copyOnClick();
     Q_INVOKABLE void closeTile();
     // A press on the card brings the tile to the front.
@@ -200,11 +229,17 @@ signals:
     void displayedSizeChanged();
     void dragOffsetChanged();
     void recognizedTextChanged();
+    void barShownChanged();
+    void barButtonsChanged();
     // A copy asks the board to hide after the delay the board window applies.
     void hideAfterCopyRequested();
 
 private:
     void reloadTile();
+    void updateEditor();
+    void editorFollowsKind();
+    void pointerOverChanged();
+    void notifyBar();
     void setHovering(bool hovering);
     void setMagnified(bool magnified, MagnifyAnimation animation, double duration);
     void setBurst(std::optional<CopyBurst> burst);
@@ -224,8 +259,13 @@ private:
     QUuid m_tileId;
     std::optional<Tile> m_tile;
     TileColors m_colors;
-    mutable std::optional<QString> m_richHtml;
+    RichTextController *m_editor = nullptr;
     bool m_hovering = false;
+    bool m_cardHovered = false;
+    bool m_barHovered = false;
+    bool m_pointerInside = false;
+    bool m_barShown = false;
+    std::optional<std::pair<TileContent::Kind, RichFormat>> m_editorKind;
     bool m_magnified = false;
     MagnifyAnimation m_magnifyAnimation = MagnifyAnimation::Instant;
     double m_magnifyDuration = 0;

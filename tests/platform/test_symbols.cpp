@@ -42,7 +42,10 @@ private slots:
                                "doc.plaintext",
                                "internaldrive",
                                "person.crop.circle",
-                               "arrow.clockwise"};
+                               "arrow.clockwise",
+                               "checkmark",
+                               "pin",
+                               "washer"};
         for (const char *name : names)
             QTest::newRow(name) << QString::fromLatin1(name);
     }

@@ -34,10 +34,10 @@ private slots:
         QTest::newRow("plain") << plain << true << QStringLiteral("plainContent");
         QTest::newRow("rtf") << TileContent::rich(QByteArrayLiteral("{\\rtf1 Hi}"), QStringLiteral("Hi"),
                                                   RichFormat::Rtf)
-                             << true << QStringLiteral("richContent");
+                             << true << QStringLiteral("textEditor");
         QTest::newRow("rtfd") << TileContent::rich(QByteArrayLiteral("{\\rtf1 Hi}"), QStringLiteral("Hi"),
                                                    RichFormat::Rtfd)
-                              << true << QStringLiteral("richContent");
+                              << true << QStringLiteral("textEditor");
         QTest::newRow("image") << TileContent::image(QByteArrayLiteral("not a png")) << true
                                << QStringLiteral("imageContent");
         QTest::newRow("files") << TileContent::files({QStringLiteral("/tmp/a.txt")}, {}) << true
@@ -68,7 +68,7 @@ private slots:
              {QStringLiteral("tileId"), tile.id.toString(QUuid::WithoutBraces)}}));
         QVERIFY2(view, qPrintable(component.errorString()));
         auto *item = qobject_cast<QQuickItem *>(view.get());
-        for (const QString &name : {QStringLiteral("plainContent"), QStringLiteral("richContent"),
+        for (const QString &name : {QStringLiteral("plainContent"), QStringLiteral("textEditor"),
                                     QStringLiteral("imageContent"), QStringLiteral("filesContent")})
             QCOMPARE(itemsNamed(item, name).size(), name == shown ? 1 : 0);
     }

@@ -270,7 +270,6 @@ private slots:
         if (kind == TileContent::Kind::Rich)
             QCOMPARE(f.state.richFormat(), RichFormat::Rtf);
         QCOMPARE(f.state.imageSource().isEmpty(), kind != TileContent::Kind::Image);
-        QCOMPARE(f.state.richHtml().isEmpty(), kind != TileContent::Kind::Rich);
     }
 
     void fileSummary_data()
@@ -291,19 +290,6 @@ private slots:
         QFETCH(QStringList, paths);
         QFETCH(QString, expected);
         QCOMPARE(tesserine::fileSummary(paths), expected);
-    }
-
-    void inkRecolouringKeepsOnlyChromaticRuns()
-    {
-        const QByteArray rtf = QByteArrayLiteral("{\\rtf1\\ansi{\\colortbl;\\red200\\green0\\blue0;\\red128\\green128"
-                                                 "\\blue128;\\red255\\green255\\blue0;}"
-                                                 "plain \\cf1 red\\cf2  grey \\cf0\\highlight3 marked}");
-        const QString html = richDisplayHtml(rtf, RichFormat::Rtf, QColor(QStringLiteral("#123456")));
-        QVERIFY(html.contains(QStringLiteral("#c80000")));
-        QVERIFY(!html.contains(QStringLiteral("#808080")));
-        QVERIFY(html.contains(QStringLiteral("#123456")));
-        QVERIFY(!html.contains(QStringLiteral("background-color:#ffff00")));
-        QVERIFY(richDisplayHtml(QByteArrayLiteral("not rtf"), RichFormat::Rtf, Qt::black).isEmpty());
     }
 
     void burstShadowFollowsInkBrightness_data()

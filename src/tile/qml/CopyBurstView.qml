@@ -9,6 +9,8 @@ Item {
     property color ink: "black"
     property real markScale: 0.2
     property real markOpacity: 1.0
+    // The check mark's own bounce, on top of the pop and the fade of the whole mark.
+    property real symbolScale: 1.0
 
     enabled: false
 
@@ -62,6 +64,7 @@ Item {
         spacing: 2
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            scale: burstView.symbolScale
             text: TileStyle.glyph("checkmark.fill")
             font.family: TileStyle.symbolFamily
             font.pixelSize: Theme.checkMarkSize
@@ -105,8 +108,26 @@ Item {
         }
     }
 
+    // Bounces on and on while the mark shows: a quick dip, a springy return with a little
+    // overshoot, a rest. Plain scaling: the same with every scene graph backend.
+    SequentialAnimation {
+        id: bounce
+        loops: Animation.Infinite
+        readonly property real pace: 1000 / Theme.checkMarkBounceSpeed
+        NumberAnimation {
+            target: burstView; property: "symbolScale"; to: 0.82
+            duration: 0.12 * bounce.pace; easing.type: Easing.OutQuad
+        }
+        NumberAnimation {
+            target: burstView; property: "symbolScale"; to: 1.0
+            duration: 0.36 * bounce.pace; easing.type: Easing.OutBack; easing.overshoot: 2.2
+        }
+        PauseAnimation { duration: 0.32 * bounce.pace }
+    }
+
     Component.onCompleted: {
         pop.start()
         fade.start()
+        bounce.start()
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Tesserine.Tile
 
-// One tile on the board: the coloured card with its content, the hover border, the copy pulse,
-// the copy feedback and the close effect. Behaviour lives in TileViewState.
+// One tile on the board: the coloured card with its content, the hover border, the control bar
+// above it, the copy pulse, the copy feedback and the close effect. Behaviour lives in
+// TileViewState.
 Item {
     id: tileView
     property alias model: viewState.model
@@ -61,9 +62,11 @@ Item {
 
     Item {
         id: closeEffect
-        // Large enough to hold the card's shadow, which the close's layer then takes along.
+        // Large enough to hold the card's shadow and the control bar above it, which the close's
+        // layer then takes along.
         readonly property real shadowLeft: Theme.cardShadowPadding
-        readonly property real shadowTop: Theme.cardShadowPadding - Theme.cardShadowOffset
+        readonly property real shadowTop: Math.max(Theme.cardShadowPadding - Theme.cardShadowOffset,
+                                                   Theme.barButtonSize + Theme.barGap)
         x: -shadowLeft
         y: -shadowTop
         width: tileView.width + 2 * shadowLeft
@@ -117,8 +120,9 @@ Item {
                     if (!viewState.hasTile)
                         return null
                     switch (viewState.kind) {
-                    case TileKind.Plain: return plainContent
-                    case TileKind.Rich: return richContent
+                    // One component for both: making an edited plain tile rich keeps its editor.
+                    case TileKind.Plain: return viewState.isEditing ? textContent : plainContent
+                    case TileKind.Rich: return textContent
                     case TileKind.Image: return imageContent
                     case TileKind.Files: return filesContent
                     }
@@ -152,6 +156,14 @@ Item {
                 onHoveredChanged: viewState.hoverChanged(hovered)
             }
 
+            // Above the card, in front of its content.
+            TileControlBar {
+                viewState: tileView.viewState
+                width: card.width
+                y: -height - Theme.barGap
+                z: 1
+            }
+
             // One view per burst id: a new copy replaces the view and restarts its animation.
             Repeater {
                 model: viewState.burstId !== "" ? [viewState.burstId] : []
@@ -163,21 +175,6 @@ Item {
                     ink: viewState.inkColor
                 }
             }
-        }
-    }
-
-    // TEMPORARY stand-in for the control bar's colour button (third place of a plain tile's bar,
-    // 6 above the card), for the end-to-end test only; it goes when the bar arrives.
-    Loader {
-        active: ColorSwatchPalette.colorButtonStandIn
-        x: 2 * (32 + 8)
-        y: -6 - 32
-        sourceComponent: Rectangle {
-            objectName: "colorButtonStandIn"
-            width: 32; height: 32; radius: 16
-            color: "white"
-            MouseArea { anchors.fill: parent; onClicked: tileView.viewState.showsColors = true }
-            TileColorPopover { viewState: tileView.viewState }
         }
     }
 
@@ -208,24 +205,21 @@ Item {
     }
 
     Component {
-        id: richContent
-        ScrollView {
-            id: richScroller
-            objectName: "richContent"
-            clip: true
-            contentWidth: availableWidth
-            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-            ScrollBar.vertical: TileScrollBar { view: richScroller }
-            TextEdit {
-                width: richScroller.availableWidth
-                readOnly: true
-                selectByMouse: false
-                textFormat: TextEdit.RichText
-                text: viewState.richHtml
-                wrapMode: TextEdit.Wrap
-                font.pixelSize: Theme.bodyFontSize
-                color: viewState.inkColor
-                textMargin: 8
+        id: textContent
+        Item {
+            objectName: "textEditor"
+            FormatBar {
+                id: formatBar
+                visible: viewState.isEditing && viewState.editor.isRich
+                controller: viewState.editor
+                ink: viewState.inkColor
+            }
+            TileTextView {
+                anchors.top: formatBar.visible ? formatBar.bottom : parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                viewState: tileView.viewState
             }
         }
     }

@@ -1,0 +1,711 @@
+#include "tile/RichTextController.h"
+
+#include "board/model/BoardOperations.h"
+#include "platform/richtext/RichText.h"
+#include "tile/TileLogging.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace tesserine {
+
+namespace {
+
+// One run of equal formatting within a range of the document.
+struct Run {
+    int position;
+    int length;
+    QTextCharFormat format;
+};
+
+// The runs between start and end, cut to that range; block separators are not runs.
+QList<Run> runsIn(const QTextDocument &document, int start, int end)
+{
+    QList<Run> runs;
+    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from < to)
+                runs.append({from, to - from, fragment.charFormat()});
+        }
+    }
+    return runs;
+}
+
+void setRunFormat(QTextCursor &cursor, int position, int length, const QTextCharFormat &format)
+{
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(format);
+}
+
+// Appends a block of another document at the cursor, which stands at the end of its document.
+// Returns the characters copied; at most limit of them when limit is not negative.
+int appendBlock(QTextCursor &cursor, const QTextBlock &block, bool first, int limit)
+{
+    if (first) {
+        cursor.setBlockFormat(block.blockFormat());
+        cursor.setBlockCharFormat(block.charFormat());
+    } else {
+        cursor.insertBlock(block.blockFormat(), block.charFormat());
+    }
+    int copied = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        QString text = fragment.text();
+        if (limit >= 0 && copied + text.size() > limit)
+            text.truncate(limit - copied);
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.isImageFormat()) {
+            for (qsizetype i = 0; i < text.size(); ++i)
+                cursor.insertImage(format.toImageFormat());
+        } else if (!text.isEmpty()) {
+            cursor.insertText(text, format);
+        }
+        copied += int(text.size());
+        if (limit >= 0 && copied >= limit)
+            break;
+    }
+    return copied;
+}
+
+bool isBold(const QTextCharFormat &format, const QFont &fallback)
+{
+    const int weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : fallback.weight();
+    return weight >= QFont::DemiBold;
+}
+
+bool isItalic(const QTextCharFormat &format, const QFont &fallback)
+{
+    return format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : fallback.italic();
+}
+
+bool hasLine(const QTextCharFormat &format, RichTextController::LineAttribute attribute)
+{
+    return attribute == RichTextController::LineAttribute::Underline ? format.fontUnderline() : format.fontStrikeOut();
+}
+
+void clearLine(QTextCharFormat &format, RichTextController::LineAttribute attribute)
+{
+    if (attribute == RichTextController::LineAttribute::Underline) {
+        format.clearProperty(QTextFormat::TextUnderlineStyle);
+        format.clearProperty(QTextFormat::FontUnderline);
+    } else {
+        format.clearProperty(QTextFormat::FontStrikeOut);
+    }
+}
+
+void setLine(QTextCharFormat &format, RichTextController::LineAttribute attribute)
+{
+    if (attribute == RichTextController::LineAttribute::Underline)
+        format.setFontUnderline(true);
+    else
+        format.setFontStrikeOut(true);
+}
+
+// Qt 6.4's TextEdit rebuilds the scene nodes of its whole document whenever its text changes
+// (its textChanged handler marks every node dirty), so that a keystroke in a 100 KB text costs
+// tens of milliseconds. Its contentsChange handler already marks the nodes of the changed blocks;
+// what the text change must still do is update the size. Without these private slots (another Qt)
+// the TextEdit stays as it is: slower, never wrong.
+bool lightenTextEditUpdates(QQuickItem *textEdit)
+{
+    QObject *control = nullptr;
+    for (QObject *child : textEdit->children()) {
+        if (child->inherits("QQuickTextControl"))
+            control = child;
+    }
+    if (!control || !QObject::disconnect(control, SIGNAL(textChanged()), textEdit, SLOT(q_textChanged())))
+        return false;
+    return bool(QObject::connect(control, SIGNAL(textChanged()), textEdit, SLOT(updateSize())));
+}
+
+// The TextEdit's full text-change handling, once after a load: text direction, alignment and
+// the text property.
+void refreshTextEdit(QQuickItem *textEdit)
+{
+    QMetaObject::invokeMethod(textEdit, "q_textChanged");
+}
+
+} // namespace
+
+bool isChromatic(const QColor &color)
+{
+    if (!color.isValid())
+        return false;
+    const QColor rgb = color.toRgb();
+    if (!rgb.isValid())
+        return false;
+    const float high = std::max({rgb.redF(), rgb.greenF(), rgb.blueF()});
+    const float low = std::min({rgb.redF(), rgb.greenF(), rgb.blueF()});
+    return high - low > 0.2f;
+}
+
+void prepareRangeForDisplay(QTextDocument &document, int position, int length)
+{
+    const int end = position + length;
+    // Collected first: changing formats merges and splits fragments under a running iterator.
+    QList<Run> changed;
+    for (Run &run : runsIn(document, position, end)) {
+        const QBrush foreground = run.format.foreground();
+        const bool uncoloured = foreground.style() != Qt::NoBrush && !isChromatic(foreground.color());
+        if (!uncoloured && !run.format.hasProperty(QTextFormat::BackgroundBrush))
+            continue;
+        if (uncoloured)
+            run.format.clearForeground();
+        run.format.clearBackground();
+        changed.append(std::move(run));
+    }
+    QList<QTextBlock> shaded;
+    for (QTextBlock block = document.findBlock(position); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BackgroundBrush))
+            shaded.append(block);
+        if (block.position() + block.length() > end)
+            break;
+    }
+    if (changed.isEmpty() && shaded.isEmpty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.joinPreviousEditBlock();
+    for (const Run &run : changed)
+        setRunFormat(cursor, run.position, run.length, run.format);
+    for (const QTextBlock &block : shaded) {
+        QTextBlockFormat format = block.blockFormat();
+        format.clearBackground();
+        QTextCursor(block).setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+void prepareForDisplay(QTextDocument &document)
+{
+    prepareRangeForDisplay(document, 0, document.characterCount());
+}
+
+// A load in progress: the text to put into the view and how far it got.
+struct RichTextController::Load {
+    quint64 generation = 0;
+    bool whole = true;
+    // Rich text: the document read, and its next block to copy.
+    std::shared_ptr<QTextDocument> source;
+    QTextBlock next;
+    // Plain text, and the position of its next character to copy.
+    QString plain;
+    qsizetype plainPosition = 0;
+    bool first = true;
+};
+
+RichTextController::RichTextController(QObject *parent) : QObject(parent)
+{}
+
+RichTextController::~RichTextController() = default;
+
+void RichTextController::setIsRich(bool rich)
+{
+    if (m_isRich == rich)
+        return;
+    const bool becameRich = rich && m_complete && !m_loading && m_editing;
+    m_isRich = rich;
+    if (becameRich)
+        applyRichBase();
+    emit isRichChanged();
+}
+
+void RichTextController::setFormat(RichFormat format)
+{
+    if (m_format == format)
+        return;
+    m_format = format;
+    emit formatChanged();
+}
+
+bool RichTextController::editable() const
+{
+    return m_editing && m_textView && m_complete && !m_loading;
+}
+
+QTextDocument *RichTextController::document() const
+{
+    return m_document;
+}
+
+void RichTextController::attachTextView(QQuickItem *textEdit)
+{
+    if (!textEdit || textEdit == m_textView)
+        return;
+    if (m_textView)
+        detachTextView(m_textView);
+    const auto *quickDocument = textEdit->property("textDocument").value<QQuickTextDocument *>();
+    if (!quickDocument || !quickDocument->textDocument()) {
+        qCWarning(lcTile) << "the tile's text view has no document";
+        return;
+    }
+    m_textView = textEdit;
+    m_document = quickDocument->textDocument();
+    if (!lightenTextEditUpdates(textEdit))
+        qCDebug(lcTile) << "the text view redraws its whole text on every change";
+    m_viewConnections = {
+        connect(m_document, &QTextDocument::contentsChange, this, &RichTextController::documentChanged),
+        connect(textEdit, SIGNAL(cursorPositionChanged()), this, SLOT(cursorMoved())),
+        connect(textEdit, &QObject::destroyed, this, [this] { detachTextView(m_textView); }),
+    };
+    apply(true);
+    notifyEditable();
+}
+
+void RichTextController::detachTextView(QQuickItem *textEdit)
+{
+    if (!m_textView || textEdit != m_textView)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_viewConnections))
+        disconnect(connection);
+    m_viewConnections.clear();
+    ++m_generation;
+    m_load.reset();
+    m_textView = nullptr;
+    m_document = nullptr;
+    m_shown.reset();
+    m_complete = false;
+    m_typing.reset();
+    setLoading(false);
+    notifyEditable();
+}
+
+void RichTextController::update(const TileContent &content, bool editing, const QColor &ink)
+{
+    m_content = content;
+    m_ink = ink;
+    m_editing = editing;
+    apply(false);
+    notifyEditable();
+}
+
+void RichTextController::apply(bool freshView)
+{
+    if (!m_textView || !m_document || !m_content)
+        return;
+    const TileContent content = *m_content;
+    if (!content.isPlain() && !content.isRich())
+        return;
+    if (content.isRich())
+        setIsRich(true);
+    if (freshView) {
+        m_shown.reset();
+        m_complete = false;
+    }
+    // A plain tile shows its text in the view only while it is edited.
+    if (content.isPlain() && !m_editing) {
+        m_shown.reset();
+        return;
+    }
+    if (m_editing) {
+        // The committed text loads afresh once editing ends.
+        m_shown.reset();
+        const bool wholeOnItsWay = m_load && m_load->whole;
+        if (!m_complete && !wholeOnItsWay)
+            load(content, true);
+        if (!m_textView->hasActiveFocus())
+            m_textView->forceActiveFocus();
+        return;
+    }
+    if (reloadNeeded(content, m_ink))
+        load(content, false);
+}
+
+bool RichTextController::reloadNeeded(const TileContent &content, const QColor &ink)
+{
+    const std::optional<TileContent> shown = std::exchange(m_shown, content);
+    const QColor shownInk = std::exchange(m_shownInk, ink);
+    if (!shown || shownInk != ink)
+        return true;
+    if (const RichContent *was = shown->asRich()) {
+        const RichContent *now = content.asRich();
+        return !now || now->format != was->format || now->data != was->data;
+    }
+    if (const PlainContent *was = shown->asPlain()) {
+        const PlainContent *now = content.asPlain();
+        return !now || now->text != was->text;
+    }
+    return true;
+}
+
+void RichTextController::load(const TileContent &content, bool whole)
+{
+    const quint64 generation = ++m_generation;
+    m_load.reset();
+    m_typing.reset();
+    m_complete = false;
+
+    if (const PlainContent *plain = content.asPlain()) {
+        // Plain text goes in as it is, slice by slice: no document to build first.
+        m_load = std::make_unique<Load>();
+        m_load->generation = generation;
+        m_load->whole = true;
+        m_load->plain = plain->text;
+        QScopedValueRollback changing(m_changing, true);
+        m_document->setUndoRedoEnabled(false);
+        m_document->clear();
+        if (plain->text.size() > wholeLoadLength)
+            setLoading(true);
+        copyStep(generation);
+        return;
+    }
+
+    const RichContent *rich = content.asRich();
+    if (!rich)
+        return;
+    const bool isRtfd = rich->format == RichFormat::Rtfd;
+    if (rich->data.size() <= directReadBytes) {
+        std::shared_ptr<QTextDocument> source(readRichDocument(rich->data, isRtfd).release());
+        if (!source) {
+            // Unreadable data leaves the view as it is.
+            qCDebug(lcTile) << "the rich text of a tile does not read:" << rich->data.size() << "bytes";
+            m_complete = true;
+            return;
+        }
+        prepareForDisplay(*source);
+        startCopy(std::move(source), whole, generation);
+        return;
+    }
+
+    setLoading(true);
+    QPointer<RichTextController> weak(this);
+    QThread *guiThread = thread();
+    const QByteArray data = rich->data;
+    QThreadPool::globalInstance()->start([weak, guiThread, data, isRtfd, whole, generation] {
+        std::shared_ptr<QTextDocument> source(readRichDocument(data, isRtfd).release());
+        if (source) {
+            prepareForDisplay(*source);
+            source->moveToThread(guiThread);
+        }
+        // The document belongs to the GUI thread now: only it may hold and delete it.
+        QMetaObject::invokeMethod(
+            qApp,
+            [weak, source = std::move(source), whole, generation] {
+                if (!weak || weak->m_generation != generation)
+                    return;
+                if (!source) {
+                    qCDebug(lcTile) << "the rich text of a tile does not read";
+                    weak->m_complete = true;
+                    weak->setLoading(false);
+                    weak->notifyEditable();
+                    return;
+                }
+                weak->startCopy(source, whole, generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RichTextController::startCopy(std::shared_ptr<QTextDocument> source, bool whole, quint64 generation)
+{
+    if (!m_document)
+        return;
+    m_load = std::make_unique<Load>();
+    m_load->generation = generation;
+    m_load->whole = whole;
+    m_load->next = source->begin();
+    m_load->source = std::move(source);
+    {
+        QScopedValueRollback changing(m_changing, true);
+        m_document->setUndoRedoEnabled(false);
+        m_document->clear();
+        copyImageResources(*m_load->source, *m_document);
+    }
+    if (whole && m_load->source->characterCount() > wholeLoadLength)
+        setLoading(true);
+    copyStep(generation);
+}
+
+void RichTextController::copyStep(quint64 generation)
+{
+    if (!m_load || m_load->generation != generation || !m_document)
+        return;
+    // A slice of about a frame's work; the TextEdit's own drawing of it follows in the same turn.
+    constexpr qint64 sliceNanoseconds = 10'000'000;
+    const bool sliced = m_loading;
+    QElapsedTimer clock;
+    clock.start();
+    QScopedValueRollback changing(m_changing, true);
+    QTextCursor cursor(m_document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    Load &load = *m_load;
+    bool done = false;
+    if (load.source) {
+        const int limit = load.whole ? -1 : richPreviewLength;
+        int copied = m_document->characterCount() - 1;
+        while (load.next.isValid()) {
+            const int room = limit < 0 ? -1 : limit - copied;
+            if (room == 0)
+                break;
+            copied += appendBlock(cursor, load.next, load.first, room);
+            load.first = false;
+            load.next = load.next.next();
+            if (sliced && clock.nsecsElapsed() > sliceNanoseconds)
+                break;
+        }
+        done = !load.next.isValid() || (limit >= 0 && copied >= limit);
+        if (done && load.next.isValid())
+            cursor.insertText(QStringLiteral("…"));
+    } else {
+        // Lines of plain text, about 16 K characters at a time.
+        constexpr qsizetype piece = 16 * 1024;
+        while (load.plainPosition < load.plain.size()) {
+            qsizetype end = load.plain.size();
+            if (sliced && end - load.plainPosition > piece) {
+                const qsizetype lineEnd = load.plain.indexOf(QLatin1Char('\n'), load.plainPosition + piece);
+                end = lineEnd < 0 ? load.plain.size() : lineEnd + 1;
+            }
+            cursor.insertText(load.plain.mid(load.plainPosition, end - load.plainPosition));
+            load.plainPosition = end;
+            if (sliced && clock.nsecsElapsed() > sliceNanoseconds)
+                break;
+        }
+        done = load.plainPosition >= load.plain.size();
+    }
+    cursor.endEditBlock();
+    if (done) {
+        finishLoad();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, generation] { copyStep(generation); });
+}
+
+void RichTextController::finishLoad()
+{
+    const bool sliced = m_loading;
+    m_load.reset();
+    m_complete = true;
+    m_document->setUndoRedoEnabled(true);
+    if (!sliced && m_textView)
+        refreshTextEdit(m_textView);
+    setLoading(false);
+    if (m_editing && m_textView && !m_textView->hasActiveFocus())
+        m_textView->forceActiveFocus();
+    notifyEditable();
+    if (sliced)
+        emit loaded();
+}
+
+void RichTextController::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void RichTextController::notifyEditable()
+{
+    const bool now = editable();
+    if (now == m_notifiedEditable)
+        return;
+    m_notifiedEditable = now;
+    emit editableChanged();
+}
+
+void RichTextController::focusKeepingSelection()
+{
+    QQuickItem *view = m_textView;
+    const int start = view->property("selectionStart").toInt();
+    const int end = view->property("selectionEnd").toInt();
+    const int cursor = view->property("cursorPosition").toInt();
+    if (!view->hasActiveFocus())
+        view->forceActiveFocus();
+    if (start == end) {
+        view->setProperty("cursorPosition", cursor);
+        return;
+    }
+    // select() leaves the cursor at its second argument.
+    if (cursor == start)
+        QMetaObject::invokeMethod(view, "select", Q_ARG(int, end), Q_ARG(int, start));
+    else
+        QMetaObject::invokeMethod(view, "select", Q_ARG(int, start), Q_ARG(int, end));
+}
+
+QTextCharFormat RichTextController::typingFormat() const
+{
+    if (!m_document || !m_textView)
+        return {};
+    const int position = m_textView->property("cursorPosition").toInt();
+    if (m_typing && m_typingPosition == position)
+        return *m_typing;
+    QTextCursor cursor(m_document);
+    cursor.setPosition(std::clamp(position, 0, m_document->characterCount() - 1));
+    return cursor.charFormat();
+}
+
+void RichTextController::toggleFontTrait(FontTrait trait)
+{
+    if (!editable())
+        return;
+    focusKeepingSelection();
+    const int start = m_textView->property("selectionStart").toInt();
+    const int end = m_textView->property("selectionEnd").toInt();
+    const QFont fallback = m_document->defaultFont();
+    const auto toggled = [&](const QTextCharFormat &format) {
+        QTextCharFormat change;
+        if (trait == FontTrait::Bold)
+            change.setFontWeight(isBold(format, fallback) ? QFont::Normal : QFont::Bold);
+        else
+            change.setFontItalic(!isItalic(format, fallback));
+        return change;
+    };
+    if (start == end) {
+        QTextCharFormat typing = typingFormat();
+        typing.merge(toggled(typing));
+        m_typing = typing;
+        m_typingPosition = start;
+        return;
+    }
+    QScopedValueRollback changing(m_changing, true);
+    const QList<Run> runs = runsIn(*m_document, start, end);
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    // Each run on its own: a half bold selection becomes half regular, half bold.
+    for (const Run &run : runs) {
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(toggled(run.format));
+    }
+    cursor.endEditBlock();
+}
+
+void RichTextController::toggleLineAttribute(LineAttribute attribute)
+{
+    if (!editable())
+        return;
+    focusKeepingSelection();
+    const int start = m_textView->property("selectionStart").toInt();
+    const int end = m_textView->property("selectionEnd").toInt();
+    if (start == end) {
+        QTextCharFormat typing = typingFormat();
+        if (hasLine(typing, attribute))
+            clearLine(typing, attribute);
+        else
+            setLine(typing, attribute);
+        m_typing = typing;
+        m_typingPosition = start;
+        return;
+    }
+    QScopedValueRollback changing(m_changing, true);
+    QList<Run> runs = runsIn(*m_document, start, end);
+    // Decided once for the whole selection: any line in it takes the line off all of it.
+    const bool present =
+        std::any_of(runs.cbegin(), runs.cend(), [&](const Run &run) { return hasLine(run.format, attribute); });
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    for (Run &run : runs) {
+        if (present)
+            clearLine(run.format, attribute);
+        else
+            setLine(run.format, attribute);
+        setRunFormat(cursor, run.position, run.length, run.format);
+    }
+    cursor.endEditBlock();
+}
+
+void RichTextController::documentChanged(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    if (m_changing || added <= 0 || !editable())
+        return;
+    QScopedValueRollback changing(m_changing, true);
+    const int end = std::min(position + added, m_document->characterCount() - 1);
+    if (end <= position)
+        return;
+    QTextCursor cursor(m_document);
+    if (m_typing && m_typingPosition == position) {
+        // The character typed after a format button; the next ones follow it.
+        cursor.joinPreviousEditBlock();
+        setRunFormat(cursor, position, end - position, *m_typing);
+        cursor.endEditBlock();
+        m_typing.reset();
+    }
+    if (!m_isRich) {
+        // A plain tile takes pasted text without its formatting.
+        const QList<Run> runs = runsIn(*m_document, position, end);
+        const bool formatted =
+            std::any_of(runs.cbegin(), runs.cend(), [](const Run &run) { return !run.format.properties().isEmpty(); });
+        if (formatted) {
+            cursor.joinPreviousEditBlock();
+            setRunFormat(cursor, position, end - position, QTextCharFormat());
+            cursor.endEditBlock();
+        }
+        return;
+    }
+    // Pasted grey, black or shaded text is drawn in the ink like the rest.
+    prepareRangeForDisplay(*m_document, position, end - position);
+}
+
+void RichTextController::cursorMoved()
+{
+    if (m_typing && m_textView && m_textView->property("cursorPosition").toInt() != m_typingPosition)
+        m_typing.reset();
+}
+
+void RichTextController::applyRichBase()
+{
+    if (!m_document)
+        return;
+    // The text just made rich is stored in the default family at the rich size; show it so.
+    QScopedValueRollback changing(m_changing, true);
+    QTextCharFormat base;
+    base.setFontFamilies({QGuiApplication::font().family()});
+    base.setFontPointSize(richTextPointSize);
+    QTextCursor cursor(m_document);
+    cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(base);
+    cursor.mergeBlockCharFormat(base);
+}
+
+std::optional<TileContent> RichTextController::editedContent() const
+{
+    // Nothing to commit until the view holds the whole text: the tile keeps what it has.
+    if (!m_document || !m_textView || !m_complete || m_loading)
+        return std::nullopt;
+    const QString plain = plainRendering(*m_document);
+    if (!m_isRich) {
+        QString text = plain;
+        text.remove(QChar(0xFFFC));
+        return TileContent::plain(text);
+    }
+    if (m_format == RichFormat::Rtfd) {
+        const QByteArray rtfd = writeRtfd(*m_document);
+        if (!rtfd.isEmpty())
+            return TileContent::rich(rtfd, plain, RichFormat::Rtfd);
+    }
+    const QByteArray rtf = writeRtf(*m_document);
+    if (!rtf.isEmpty())
+        return TileContent::rich(rtf, plain, RichFormat::Rtf);
+    qCWarning(lcTile) << "the edited text could not be written as RTF; it is kept as plain text";
+    return TileContent::plain(plain);
+}
+
+std::optional<QString> RichTextController::currentPlainText() const
+{
+    if (!m_document || !m_textView || !m_complete || m_loading)
+        return std::nullopt;
+    return plainRendering(*m_document);
+}
+
+} // namespace tesserine

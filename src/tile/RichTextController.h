@@ -1,0 +1,152 @@
+#pragma once
+
+#include "board/model/Tile.h"
+#include "board/model/TileEditor.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTextCharFormat>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+
+namespace tesserine {
+
+// A colour of its own rather than black, white or a grey: its sRGB components spread by more
+// than 0.2. A colour that has no sRGB form is not chromatic.
+bool isChromatic(const QColor &color);
+
+// Prepares a document read from a tile for the card: background colours go, and every run
+// whose colour is not chromatic loses its colour, so that it is drawn in the view's ink. The ink
+// itself never enters the document, which is why committing has none to strip.
+void prepareForDisplay(QTextDocument &document);
+
+// The same treatment for the text from position to position + length only (pasted text).
+void prepareRangeForDisplay(QTextDocument &document, int position, int length);
+
+// Characters of a rich text the card shows while it is not edited. Laying out megabytes takes
+// seconds; editing loads the whole text.
+inline constexpr int richPreviewLength = 10000;
+
+// The editor of one tile view: it loads the tile's text into the view's TextEdit (the whole text
+// while editing, the start of a long one otherwise), reloads it only when the content or the ink
+// really changed, applies the format commands and hands the edited text back to the board
+// model. Long texts are read on a worker thread and put into the TextEdit in slices, one per turn
+// of the event loop, so that no step holds the board for long; the TextEdit stays read-only
+// until the whole text is in.
+class RichTextController : public QObject, public TileEditor {
+    Q_OBJECT
+    Q_INTERFACES(tesserine::TileEditor)
+    QML_ELEMENT
+    QML_UNCREATABLE("Each tile view state owns its editor.")
+    Q_PROPERTY(bool isRich READ isRich NOTIFY isRichChanged)
+    Q_PROPERTY(tesserine::RichContent::Format format READ format NOTIFY formatChanged)
+    // The view takes input only while the tile is edited and its whole text is loaded.
+    Q_PROPERTY(bool editable READ editable NOTIFY editableChanged)
+    // A long text is still being put into the view.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+
+public:
+    enum class FontTrait { Bold, Italic };
+    Q_ENUM(FontTrait)
+    enum class LineAttribute { Underline, Strikethrough };
+    Q_ENUM(LineAttribute)
+
+    // Texts up to this many characters are put into the view in one step.
+    static constexpr int wholeLoadLength = 32 * 1024;
+    // Documents up to this size are read on the GUI thread.
+    static constexpr qsizetype directReadBytes = 256 * 1024;
+
+    explicit RichTextController(QObject *parent = nullptr);
+    ~RichTextController() override;
+
+    bool isRich() const { return m_isRich; }
+    void setIsRich(bool rich);
+    RichFormat format() const { return m_format; }
+    void setFormat(RichFormat format);
+    QColor ink() const { return m_ink; }
+    bool editable() const;
+    bool loading() const { return m_loading; }
+
+    // The TextEdit showing this tile; the controller loads it at once from the last inputs.
+    Q_INVOKABLE void attachTextView(QQuickItem *textEdit);
+    Q_INVOKABLE void detachTextView(QQuickItem *textEdit);
+    QQuickItem *textView() const { return m_textView; }
+    QTextDocument *document() const;
+
+    // The view's inputs changed: the content, whether the tile is edited and its ink.
+    void update(const TileContent &content, bool editing, const QColor &ink);
+
+    // Bold or italic, run by run over the selection, or for the next typed characters.
+    Q_INVOKABLE void toggleFontTrait(tesserine::RichTextController::FontTrait trait);
+    // Underline or strikethrough, decided once for the whole selection, or for the next typed
+    // characters.
+    Q_INVOKABLE void toggleLineAttribute(tesserine::RichTextController::LineAttribute attribute);
+
+    std::optional<TileContent> editedContent() const override;
+    std::optional<QString> currentPlainText() const override;
+
+    // The format the next typed character takes.
+    QTextCharFormat typingFormat() const;
+
+signals:
+    void isRichChanged();
+    void formatChanged();
+    void editableChanged();
+    void loadingChanged();
+    // A long text finished loading into the view.
+    void loaded();
+
+private:
+    struct Load;
+
+    void apply(bool freshView);
+    bool reloadNeeded(const TileContent &content, const QColor &ink);
+    void load(const TileContent &content, bool whole);
+    void startCopy(std::shared_ptr<QTextDocument> source, bool whole, quint64 generation);
+    void copyStep(quint64 generation);
+    void finishLoad();
+    void setLoading(bool loading);
+    void notifyEditable();
+    void focusKeepingSelection();
+    void documentChanged(int position, int removed, int added);
+    void applyRichBase();
+
+private slots:
+    void cursorMoved();
+
+private:
+    QPointer<QQuickItem> m_textView;
+    QPointer<QTextDocument> m_document;
+    bool m_isRich = false;
+    RichFormat m_format = RichFormat::Rtf;
+    QColor m_ink;
+
+    // The view's inputs.
+    std::optional<TileContent> m_content;
+    bool m_editing = false;
+
+    // What the view was loaded with (none while editing: the committed text loads afresh).
+    std::optional<TileContent> m_shown;
+    QColor m_shownInk;
+    // The view holds the whole of the content it was loaded with, not its start.
+    bool m_complete = false;
+
+    bool m_loading = false;
+    bool m_notifiedEditable = false;
+    quint64 m_generation = 0;
+    std::unique_ptr<Load> m_load;
+
+    // Typing attributes set on an empty selection, for the character typed at that position.
+    std::optional<QTextCharFormat> m_typing;
+    int m_typingPosition = -1;
+    // Changes the controller makes itself are not typing.
+    bool m_changing = false;
+    QList<QMetaObject::Connection> m_viewConnections;
+};
+
+} // namespace tesserine
