@@ -450,6 +450,7 @@ void RichTextController::copyStep(quint64 generation)
     cursor.beginEditBlock();
     Load &load = *m_load;
     bool done = false;
+    bool whole = true;
     if (load.source) {
         const int limit = load.whole ? -1 : richPreviewLength;
         int copied = m_document->characterCount() - 1;
@@ -457,14 +458,16 @@ void RichTextController::copyStep(quint64 generation)
             const int room = limit < 0 ? -1 : limit - copied;
             if (room == 0)
                 break;
-            copied += appendBlock(cursor, load.next, load.first, room);
+            // A block after the first starts with its separator.
+            copied += appendBlock(cursor, load.next, load.first, load.first ? room : room - 1) + (load.first ? 0 : 1);
             load.first = false;
             load.next = load.next.next();
             if (sliced && clock.nsecsElapsed() > sliceNanoseconds)
                 break;
         }
         done = !load.next.isValid() || (limit >= 0 && copied >= limit);
-        if (done && load.next.isValid())
+        whole = !load.next.isValid();
+        if (done && !whole)
             cursor.insertText(QStringLiteral("…"));
     } else {
         // Lines of plain text, about 16 K characters at a time.
@@ -484,17 +487,17 @@ void RichTextController::copyStep(quint64 generation)
     }
     cursor.endEditBlock();
     if (done) {
-        finishLoad();
+        finishLoad(whole);
         return;
     }
     QTimer::singleShot(0, this, [this, generation] { copyStep(generation); });
 }
 
-void RichTextController::finishLoad()
+void RichTextController::finishLoad(bool whole)
 {
     const bool sliced = m_loading;
     m_load.reset();
-    m_complete = true;
+    m_complete = whole;
     m_document->setUndoRedoEnabled(true);
     if (!sliced && m_textView)
         refreshTextEdit(m_textView);

@@ -109,7 +109,8 @@ private:
     void load(const TileContent &content, bool whole);
     void startCopy(std::shared_ptr<QTextDocument> source, bool whole, quint64 generation);
     void copyStep(quint64 generation);
-    void finishLoad();
+    // whole: the view holds all of the content, not only its start.
+    void finishLoad(bool whole);
     void setLoading(bool loading);
     void notifyEditable();
     void focusKeepingSelection();
