@@ -363,8 +363,11 @@ void RichTextController::load(const TileContent &content, bool whole)
         QScopedValueRollback changing(m_changing, true);
         m_document->setUndoRedoEnabled(false);
         m_document->clear();
-        if (plain->text.size() > wholeLoadLength)
+        if (plain->text.size() > wholeLoadLength) {
             setLoading(true);
+            scheduleCopyStep(generation);
+            return;
+        }
         copyStep(generation);
         return;
     }
@@ -430,9 +433,17 @@ void RichTextController::startCopy(std::shared_ptr<QTextDocument> source, bool w
         m_document->clear();
         copyImageResources(*m_load->source, *m_document);
     }
-    if (whole && m_load->source->characterCount() > wholeLoadLength)
+    if (whole && m_load->source->characterCount() > wholeLoadLength) {
         setLoading(true);
+        scheduleCopyStep(generation);
+        return;
+    }
     copyStep(generation);
+}
+
+void RichTextController::scheduleCopyStep(quint64 generation)
+{
+    QTimer::singleShot(0, this, [this, generation] { copyStep(generation); });
 }
 
 void RichTextController::copyStep(quint64 generation)
@@ -490,7 +501,7 @@ void RichTextController::copyStep(quint64 generation)
         finishLoad(whole);
         return;
     }
-    QTimer::singleShot(0, this, [this, generation] { copyStep(generation); });
+    scheduleCopyStep(generation);
 }
 
 void RichTextController::finishLoad(bool whole)

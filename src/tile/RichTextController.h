@@ -108,6 +108,8 @@ private:
     bool reloadNeeded(const TileContent &content, const QColor &ink);
     void load(const TileContent &content, bool whole);
     void startCopy(std::shared_ptr<QTextDocument> source, bool whole, quint64 generation);
+    // Long texts go in slices, each on a turn of its own.
+    void scheduleCopyStep(quint64 generation);
     void copyStep(quint64 generation);
     // whole: the view holds all of the content, not only its start.
     void finishLoad(bool whole);

@@ -400,7 +400,7 @@ private slots:
         }
         QSignalSpy loaded(&editor.controller, &RichTextController::loaded);
         editor.show(content, true);
-        QVERIFY(editor.controller.loading() || !loaded.isEmpty());
+        QVERIFY(editor.controller.loading());
         QVERIFY(!editor.controller.editable());
         QCOMPARE(editor.controller.editedContent(), std::nullopt);
         QCOMPARE(editor.controller.currentPlainText(), std::nullopt);
