@@ -3,16 +3,16 @@
 #include "board/model/BoardOperations.h"
 #include "platform/richtext/RichText.h"
 #include "tile/TileLogging.h"
+#include "tile/TileTextArea.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQuickItem>
-#include <QQuickTextDocument>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -120,30 +120,6 @@ void setLine(QTextCharFormat &format, RichTextController::LineAttribute attribut
         format.setFontStrikeOut(true);
 }
 
-// Qt 6.4's TextEdit rebuilds the scene nodes of its whole document whenever its text changes
-// (its textChanged handler marks every node dirty), so that a keystroke in a 100 KB text costs
-// tens of milliseconds. Its contentsChange handler already marks the nodes of the changed blocks;
-// what the text change must still do is update the size. Without these private slots (another Qt)
-// the TextEdit stays as it is: slower, never wrong.
-bool lightenTextEditUpdates(QQuickItem *textEdit)
-{
-    QObject *control = nullptr;
-    for (QObject *child : textEdit->children()) {
-        if (child->inherits("QQuickTextControl"))
-            control = child;
-    }
-    if (!control || !QObject::disconnect(control, SIGNAL(textChanged()), textEdit, SLOT(q_textChanged())))
-        return false;
-    return bool(QObject::connect(control, SIGNAL(textChanged()), textEdit, SLOT(updateSize())));
-}
-
-// The TextEdit's full text-change handling, once after a load: text direction, alignment and
-// the text property.
-void refreshTextEdit(QQuickItem *textEdit)
-{
-    QMetaObject::invokeMethod(textEdit, "q_textChanged");
-}
-
 } // namespace
 
 bool isChromatic(const QColor &color)
@@ -211,6 +187,8 @@ struct RichTextController::Load {
     QString plain;
     qsizetype plainPosition = 0;
     bool first = true;
+    // Blocks a slice of a whole rich text takes, adapted to how long the last one took.
+    int batch = 64;
 };
 
 RichTextController::RichTextController(QObject *parent) : QObject(parent)
@@ -224,6 +202,8 @@ void RichTextController::setIsRich(bool rich)
         return;
     const bool becameRich = rich && m_complete && !m_loading && m_editing;
     m_isRich = rich;
+    if (m_textView)
+        m_textView->setRichText(rich);
     if (becameRich)
         applyRichBase();
     emit isRichChanged();
@@ -247,33 +227,26 @@ QTextDocument *RichTextController::document() const
     return m_document;
 }
 
-void RichTextController::attachTextView(QQuickItem *textEdit)
+void RichTextController::attachTextView(TileTextArea *textView)
 {
-    if (!textEdit || textEdit == m_textView)
+    if (!textView || textView == m_textView)
         return;
     if (m_textView)
         detachTextView(m_textView);
-    const auto *quickDocument = textEdit->property("textDocument").value<QQuickTextDocument *>();
-    if (!quickDocument || !quickDocument->textDocument()) {
-        qCWarning(lcTile) << "the tile's text view has no document";
-        return;
-    }
-    m_textView = textEdit;
-    m_document = quickDocument->textDocument();
-    if (!lightenTextEditUpdates(textEdit))
-        qCDebug(lcTile) << "the text view redraws its whole text on every change";
+    m_textView = textView;
+    m_document = textView->document();
+    textView->setRichText(m_isRich);
     m_viewConnections = {
         connect(m_document, &QTextDocument::contentsChange, this, &RichTextController::documentChanged),
-        connect(textEdit, SIGNAL(cursorPositionChanged()), this, SLOT(cursorMoved())),
-        connect(textEdit, &QObject::destroyed, this, [this] { detachTextView(m_textView); }),
+        connect(textView, &QObject::destroyed, this, [this] { detachTextView(m_textView); }),
     };
     apply(true);
     notifyEditable();
 }
 
-void RichTextController::detachTextView(QQuickItem *textEdit)
+void RichTextController::detachTextView(TileTextArea *textView)
 {
-    if (!m_textView || textEdit != m_textView)
+    if (!m_textView || textView != m_textView)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_viewConnections))
         disconnect(connection);
@@ -284,7 +257,6 @@ void RichTextController::detachTextView(QQuickItem *textEdit)
     m_document = nullptr;
     m_shown.reset();
     m_complete = false;
-    m_typing.reset();
     setLoading(false);
     notifyEditable();
 }
@@ -305,6 +277,11 @@ void RichTextController::apply(bool freshView)
     const TileContent content = *m_content;
     if (!content.isPlain() && !content.isRich())
         return;
+    // Text without a colour of its own, the cursor and the selection are drawn in the ink.
+    m_textView->setColor(m_ink);
+    QColor selection = m_ink;
+    selection.setAlphaF(0.3f);
+    m_textView->setSelectionColor(selection);
     if (content.isRich())
         setIsRich(true);
     if (freshView) {
@@ -322,8 +299,6 @@ void RichTextController::apply(bool freshView)
         const bool wholeOnItsWay = m_load && m_load->whole;
         if (!m_complete && !wholeOnItsWay)
             load(content, true);
-        if (!m_textView->hasActiveFocus())
-            m_textView->forceActiveFocus();
         return;
     }
     if (reloadNeeded(content, m_ink))
@@ -351,7 +326,6 @@ void RichTextController::load(const TileContent &content, bool whole)
 {
     const quint64 generation = ++m_generation;
     m_load.reset();
-    m_typing.reset();
     m_complete = false;
 
     if (const PlainContent *plain = content.asPlain()) {
@@ -450,7 +424,7 @@ void RichTextController::copyStep(quint64 generation)
 {
     if (!m_load || m_load->generation != generation || !m_document)
         return;
-    // A slice of about a frame's work; the TextEdit's own drawing of it follows in the same turn.
+    // A slice of about a frame's work; the view draws the new lines in the same turn.
     constexpr qint64 sliceNanoseconds = 10'000'000;
     const bool sliced = m_loading;
     QElapsedTimer clock;
@@ -458,19 +432,48 @@ void RichTextController::copyStep(quint64 generation)
     QScopedValueRollback changing(m_changing, true);
     QTextCursor cursor(m_document);
     cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
     Load &load = *m_load;
     bool done = false;
     bool whole = true;
-    if (load.source) {
+    // Each piece is laid out as it goes in (its own edit block), so that the clock sees the
+    // layout, which is most of the work.
+    if (load.source && load.whole) {
+        // Runs of blocks as document fragments: copied in one go inside Qt, far faster than run by
+        // run. A fragment that does not start the text begins with the separator before it.
+        while (load.next.isValid()) {
+            QElapsedTimer piece;
+            piece.start();
+            QTextBlock last = load.next;
+            for (int i = 1; i < load.batch && last.next().isValid(); ++i)
+                last = last.next();
+            QTextCursor range(load.source.get());
+            range.setPosition(load.first ? 0 : load.next.position() - 1);
+            range.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertFragment(QTextDocumentFragment(range));
+            if (load.first) {
+                QTextCursor start(m_document);
+                start.setBlockFormat(load.next.blockFormat());
+                start.setBlockCharFormat(load.next.charFormat());
+            }
+            load.first = false;
+            load.next = last.next();
+            const qint64 took = std::max<qint64>(piece.nsecsElapsed(), 1);
+            load.batch = int(std::clamp<qint64>(qint64(load.batch) * sliceNanoseconds / 2 / took, 1, 4096));
+            if (sliced && clock.nsecsElapsed() > sliceNanoseconds)
+                break;
+        }
+        done = !load.next.isValid();
+    } else if (load.source) {
         const int limit = load.whole ? -1 : richPreviewLength;
         int copied = m_document->characterCount() - 1;
         while (load.next.isValid()) {
             const int room = limit < 0 ? -1 : limit - copied;
             if (room == 0)
                 break;
+            cursor.beginEditBlock();
             // A block after the first starts with its separator.
             copied += appendBlock(cursor, load.next, load.first, load.first ? room : room - 1) + (load.first ? 0 : 1);
+            cursor.endEditBlock();
             load.first = false;
             load.next = load.next.next();
             if (sliced && clock.nsecsElapsed() > sliceNanoseconds)
@@ -481,8 +484,8 @@ void RichTextController::copyStep(quint64 generation)
         if (done && !whole)
             cursor.insertText(QStringLiteral("…"));
     } else {
-        // Lines of plain text, about 16 K characters at a time.
-        constexpr qsizetype piece = 16 * 1024;
+        // Lines of plain text, a few thousand characters at a time.
+        constexpr qsizetype piece = 4 * 1024;
         while (load.plainPosition < load.plain.size()) {
             qsizetype end = load.plain.size();
             if (sliced && end - load.plainPosition > piece) {
@@ -496,7 +499,6 @@ void RichTextController::copyStep(quint64 generation)
         }
         done = load.plainPosition >= load.plain.size();
     }
-    cursor.endEditBlock();
     if (done) {
         finishLoad(whole);
         return;
@@ -510,11 +512,7 @@ void RichTextController::finishLoad(bool whole)
     m_load.reset();
     m_complete = whole;
     m_document->setUndoRedoEnabled(true);
-    if (!sliced && m_textView)
-        refreshTextEdit(m_textView);
     setLoading(false);
-    if (m_editing && m_textView && !m_textView->hasActiveFocus())
-        m_textView->forceActiveFocus();
     notifyEditable();
     if (sliced)
         emit loaded();
@@ -531,6 +529,12 @@ void RichTextController::setLoading(bool loading)
 void RichTextController::notifyEditable()
 {
     const bool now = editable();
+    if (m_textView) {
+        m_textView->setReadOnly(!now);
+        // The tile's view takes input as soon as editing starts.
+        if (now && !m_textView->hasActiveFocus())
+            m_textView->forceActiveFocus();
+    }
     if (now == m_notifiedEditable)
         return;
     m_notifiedEditable = now;
@@ -539,33 +543,24 @@ void RichTextController::notifyEditable()
 
 void RichTextController::focusKeepingSelection()
 {
-    QQuickItem *view = m_textView;
-    const int start = view->property("selectionStart").toInt();
-    const int end = view->property("selectionEnd").toInt();
-    const int cursor = view->property("cursorPosition").toInt();
-    if (!view->hasActiveFocus())
-        view->forceActiveFocus();
-    if (start == end) {
-        view->setProperty("cursorPosition", cursor);
-        return;
-    }
-    // select() leaves the cursor at its second argument.
-    if (cursor == start)
-        QMetaObject::invokeMethod(view, "select", Q_ARG(int, end), Q_ARG(int, start));
-    else
-        QMetaObject::invokeMethod(view, "select", Q_ARG(int, start), Q_ARG(int, end));
+    // The text area's cursor, and with it the selection, stays as it is while focus moves.
+    if (!m_textView->hasActiveFocus())
+        m_textView->forceActiveFocus();
 }
 
 QTextCharFormat RichTextController::typingFormat() const
 {
-    if (!m_document || !m_textView)
-        return {};
-    const int position = m_textView->property("cursorPosition").toInt();
-    if (m_typing && m_typingPosition == position)
-        return *m_typing;
-    QTextCursor cursor(m_document);
-    cursor.setPosition(std::clamp(position, 0, m_document->characterCount() - 1));
-    return cursor.charFormat();
+    return m_textView ? m_textView->textCursor().charFormat() : QTextCharFormat();
+}
+
+void RichTextController::setTypingFormat(const QTextCharFormat &format)
+{
+    if (!m_textView)
+        return;
+    // Without a selection the cursor keeps the format for what is typed next, until it moves.
+    QTextCursor cursor = m_textView->textCursor();
+    cursor.setCharFormat(format);
+    m_textView->setTextCursor(cursor);
 }
 
 void RichTextController::toggleFontTrait(FontTrait trait)
@@ -573,8 +568,8 @@ void RichTextController::toggleFontTrait(FontTrait trait)
     if (!editable())
         return;
     focusKeepingSelection();
-    const int start = m_textView->property("selectionStart").toInt();
-    const int end = m_textView->property("selectionEnd").toInt();
+    const int start = m_textView->selectionStart();
+    const int end = m_textView->selectionEnd();
     const QFont fallback = m_document->defaultFont();
     const auto toggled = [&](const QTextCharFormat &format) {
         QTextCharFormat change;
@@ -587,8 +582,7 @@ void RichTextController::toggleFontTrait(FontTrait trait)
     if (start == end) {
         QTextCharFormat typing = typingFormat();
         typing.merge(toggled(typing));
-        m_typing = typing;
-        m_typingPosition = start;
+        setTypingFormat(typing);
         return;
     }
     QScopedValueRollback changing(m_changing, true);
@@ -609,16 +603,15 @@ void RichTextController::toggleLineAttribute(LineAttribute attribute)
     if (!editable())
         return;
     focusKeepingSelection();
-    const int start = m_textView->property("selectionStart").toInt();
-    const int end = m_textView->property("selectionEnd").toInt();
+    const int start = m_textView->selectionStart();
+    const int end = m_textView->selectionEnd();
     if (start == end) {
         QTextCharFormat typing = typingFormat();
         if (hasLine(typing, attribute))
             clearLine(typing, attribute);
         else
             setLine(typing, attribute);
-        m_typing = typing;
-        m_typingPosition = start;
+        setTypingFormat(typing);
         return;
     }
     QScopedValueRollback changing(m_changing, true);
@@ -641,40 +634,14 @@ void RichTextController::toggleLineAttribute(LineAttribute attribute)
 void RichTextController::documentChanged(int position, int removed, int added)
 {
     Q_UNUSED(removed);
-    if (m_changing || added <= 0 || !editable())
+    // A plain tile's view takes only characters; a rich one draws pasted grey, black or shaded
+    // text in the ink like the rest.
+    if (m_changing || added <= 0 || !editable() || !m_isRich)
         return;
     QScopedValueRollback changing(m_changing, true);
     const int end = std::min(position + added, m_document->characterCount() - 1);
-    if (end <= position)
-        return;
-    QTextCursor cursor(m_document);
-    if (m_typing && m_typingPosition == position) {
-        // The character typed after a format button; the next ones follow it.
-        cursor.joinPreviousEditBlock();
-        setRunFormat(cursor, position, end - position, *m_typing);
-        cursor.endEditBlock();
-        m_typing.reset();
-    }
-    if (!m_isRich) {
-        // A plain tile takes pasted text without its formatting.
-        const QList<Run> runs = runsIn(*m_document, position, end);
-        const bool formatted =
-            std::any_of(runs.cbegin(), runs.cend(), [](const Run &run) { return !run.format.properties().isEmpty(); });
-        if (formatted) {
-            cursor.joinPreviousEditBlock();
-            setRunFormat(cursor, position, end - position, QTextCharFormat());
-            cursor.endEditBlock();
-        }
-        return;
-    }
-    // Pasted grey, black or shaded text is drawn in the ink like the rest.
-    prepareRangeForDisplay(*m_document, position, end - position);
-}
-
-void RichTextController::cursorMoved()
-{
-    if (m_typing && m_textView && m_textView->property("cursorPosition").toInt() != m_typingPosition)
-        m_typing.reset();
+    if (end > position)
+        prepareRangeForDisplay(*m_document, position, end - position);
 }
 
 void RichTextController::applyRichBase()

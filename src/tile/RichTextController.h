@@ -2,11 +2,11 @@
 
 #include "board/model/Tile.h"
 #include "board/model/TileEditor.h"
+#include "tile/TileTextArea.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 #include <QTextCharFormat>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -15,6 +15,7 @@
 class QTextDocument;
 
 namespace tesserine {
+
 
 // A colour of its own rather than black, white or a grey: its sRGB components spread by more
 // than 0.2. A colour that has no sRGB form is not chromatic.
@@ -32,12 +33,12 @@ void prepareRangeForDisplay(QTextDocument &document, int position, int length);
 // seconds; editing loads the whole text.
 inline constexpr int richPreviewLength = 10000;
 
-// The editor of one tile view: it loads the tile's text into the view's TextEdit (the whole text
+// The editor of one tile view: it loads the tile's text into the view's text area (the whole text
 // while editing, the start of a long one otherwise), reloads it only when the content or the ink
 // really changed, applies the format commands and hands the edited text back to the board
-// model. Long texts are read on a worker thread and put into the TextEdit in slices, one per turn
-// of the event loop, so that no step holds the board for long; the TextEdit stays read-only
-// until the whole text is in.
+// model. Long texts are read on a worker thread and put into the view in slices, one per turn of
+// the event loop, so that no step holds the board for long; the view stays read-only until the
+// whole text is in.
 class RichTextController : public QObject, public TileEditor {
     Q_OBJECT
     Q_INTERFACES(tesserine::TileEditor)
@@ -72,10 +73,10 @@ public:
     bool editable() const;
     bool loading() const { return m_loading; }
 
-    // The TextEdit showing this tile; the controller loads it at once from the last inputs.
-    Q_INVOKABLE void attachTextView(QQuickItem *textEdit);
-    Q_INVOKABLE void detachTextView(QQuickItem *textEdit);
-    QQuickItem *textView() const { return m_textView; }
+    // The text area showing this tile; the controller loads it at once from the last inputs.
+    Q_INVOKABLE void attachTextView(tesserine::TileTextArea *textView);
+    Q_INVOKABLE void detachTextView(tesserine::TileTextArea *textView);
+    TileTextArea *textView() const { return m_textView; }
     QTextDocument *document() const;
 
     // The view's inputs changed: the content, whether the tile is edited and its ink.
@@ -92,6 +93,7 @@ public:
 
     // The format the next typed character takes.
     QTextCharFormat typingFormat() const;
+    void setTypingFormat(const QTextCharFormat &format);
 
 signals:
     void isRichChanged();
@@ -118,12 +120,7 @@ private:
     void focusKeepingSelection();
     void documentChanged(int position, int removed, int added);
     void applyRichBase();
-
-private slots:
-    void cursorMoved();
-
-private:
-    QPointer<QQuickItem> m_textView;
+    QPointer<TileTextArea> m_textView;
     QPointer<QTextDocument> m_document;
     bool m_isRich = false;
     RichFormat m_format = RichFormat::Rtf;
@@ -144,9 +141,6 @@ private:
     quint64 m_generation = 0;
     std::unique_ptr<Load> m_load;
 
-    // Typing attributes set on an empty selection, for the character typed at that position.
-    std::optional<QTextCharFormat> m_typing;
-    int m_typingPosition = -1;
     // Changes the controller makes itself are not typing.
     bool m_changing = false;
     QList<QMetaObject::Connection> m_viewConnections;

@@ -4,15 +4,17 @@
 #include "board/model/Tile.h"
 #include "platform/richtext/RichText.h"
 #include "tile/RichTextController.h"
+#include "tile/TileTextArea.h"
 
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -86,21 +88,19 @@ TileContent rtf(const QByteArray &data)
     return TileContent::rich(data, document ? plainRendering(*document) : QString(), RichFormat::Rtf);
 }
 
-// A TextEdit as the tile's text view makes it, with its editor attached.
+// The tile's text area with its editor attached.
 struct Editor {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickItem> textEdit;
+    std::unique_ptr<TileTextArea> textEdit = std::make_unique<TileTextArea>();
     RichTextController controller;
     QColor ink = lightInk();
 
     Editor()
     {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\n"
-                          "TextEdit { width: 300; textFormat: TextEdit.RichText; wrapMode: TextEdit.Wrap;"
-                          " font.pixelSize: 15 }",
-                          QUrl());
-        textEdit.reset(qobject_cast<QQuickItem *>(component.create()));
+        textEdit->setWidth(300);
+        textEdit->setHeight(200);
+        QFont font;
+        font.setPixelSize(15);
+        textEdit->setFont(font);
         controller.attachTextView(textEdit.get());
     }
     ~Editor() { controller.detachTextView(textEdit.get()); }
@@ -238,8 +238,8 @@ private slots:
         run(editor.controller, command);
         QCOMPARE(mask(editor.document(), command), after);
         // The selection stays for the next command, and the result is what is committed.
-        QCOMPARE(editor.textEdit->property("selectionStart").toInt(), start);
-        QCOMPARE(editor.textEdit->property("selectionEnd").toInt(), end);
+        QCOMPARE(editor.textEdit->selectionStart(), start);
+        QCOMPARE(editor.textEdit->selectionEnd(), end);
         const std::unique_ptr<QTextDocument> committed = editor.committed();
         QVERIFY(committed);
         QCOMPARE(mask(*committed, command), after);
@@ -389,6 +389,20 @@ private slots:
         text.chop(1);
         QTextDocument source;
         source.setPlainText(text);
+        // Every third paragraph centred with a bold word: formats that must cross the slices.
+        int paragraph = 0;
+        for (QTextBlock block = source.begin(); block.isValid(); block = block.next(), ++paragraph) {
+            if (paragraph % 3 != 1)
+                continue;
+            QTextCursor cursor(block);
+            QTextBlockFormat centred;
+            centred.setAlignment(Qt::AlignHCenter);
+            cursor.mergeBlockFormat(centred);
+            cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            cursor.mergeCharFormat(bold);
+        }
         const TileContent content =
             rich ? TileContent::rich(writeRtf(source), text, RichFormat::Rtf) : TileContent::plain(text);
         Editor editor;
@@ -410,21 +424,98 @@ private slots:
         const std::optional<TileContent> committed = editor.controller.editedContent();
         QVERIFY(committed);
         QCOMPARE(rich ? committed->asRich()->plain : committed->asPlain()->text, text);
+        if (!rich)
+            return;
+        const std::unique_ptr<QTextDocument> stored = readRtf(committed->asRich()->data);
+        QVERIFY(stored);
+        QCOMPARE(stored->blockCount(), source.blockCount());
+        for (QTextBlock was = source.begin(), now = stored->begin(); was.isValid();
+             was = was.next(), now = now.next()) {
+            QCOMPARE(now.blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                     was.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+            QCOMPARE(has(formatAt(*stored, now.position()), Command::Bold),
+                     has(formatAt(source, was.position()), Command::Bold));
+        }
     }
 
-    // A plain tile takes pasted formatting as plain text.
-    void pastedFormattingLeavesAPlainTilePlain()
+    // Pasting: a plain tile takes only the characters; a rich one keeps bold and colours but draws
+    // black in the ink, and loads nothing the pasted HTML names from outside.
+    void pasting_data()
     {
+        QTest::addColumn<bool>("rich");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("bold");  // the mask after pasting into "ab" between a and b
+        QTest::addColumn<bool>("coloured"); // the pasted text keeps a colour of its own
+        QTest::newRow("plain tile") << false << QStringLiteral("<b style=\"color:#e01010\">XY</b>")
+                                    << QStringLiteral("....") << false;
+        QTest::newRow("rich tile, red") << true << QStringLiteral("<b style=\"color:#e01010\">XY</b>")
+                                        << QStringLiteral(".xx.") << true;
+        QTest::newRow("rich tile, black")
+            << true << QStringLiteral("<b style=\"color:#000000\">XY</b>") << QStringLiteral(".xx.") << false;
+        // %1: a picture on disk, which the view must not read.
+        QTest::newRow("rich tile, picture from a file")
+            << true << QStringLiteral("X<img src=\"%1\">Y") << QStringLiteral(".....") << false;
+    }
+    void pasting()
+    {
+        QFETCH(bool, rich);
+        QFETCH(QString, html);
+        QFETCH(QString, bold);
+        QFETCH(bool, coloured);
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("picture.png"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+        const QUrl pictureUrl = QUrl::fromLocalFile(picture);
         Editor editor;
-        editor.show(TileContent::plain(QStringLiteral("ab")), true);
-        QTextCursor cursor(&editor.document());
-        cursor.setPosition(1);
-        QTextCharFormat bold;
-        bold.setFontWeight(QFont::Bold);
-        bold.setForeground(Qt::red);
-        cursor.insertText(QStringLiteral("XY"), bold);
-        QCOMPARE(mask(editor.document(), Command::Bold), QStringLiteral("...."));
-        QCOMPARE(formatAt(editor.document(), 1).foreground().style(), Qt::NoBrush);
+        editor.show(rich ? rtf(QByteArrayLiteral("{\\rtf1 ab}")) : TileContent::plain(QStringLiteral("ab")), true);
+        auto *data = new QMimeData;
+        data->setHtml(html.arg(pictureUrl.toString()));
+        data->setText(QStringLiteral("XY"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        editor.placeCursor(1);
+        editor.textEdit->paste();
+        QCOMPARE(editor.controller.currentPlainText()->remove(QChar(0xFFFC)), QStringLiteral("aXYb"));
+        QCOMPARE(mask(editor.document(), Command::Bold), bold);
+        QCOMPARE(formatAt(editor.document(), 1).foreground().style() != Qt::NoBrush, coloured);
+        QVERIFY(!editor.document().resource(QTextDocument::ImageResource, pictureUrl).isValid());
+    }
+
+    // A pasted picture named like one already in the text keeps both pictures.
+    void pastedPicturesKeepTheirOwnNames()
+    {
+        const auto rtfdWith = [](QColor colour) {
+            QTextDocument source;
+            QImage picture(10, 10, QImage::Format_RGB32);
+            picture.fill(colour);
+            source.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("picture.png")), picture);
+            QTextCursor(&source).insertImage(QStringLiteral("picture.png"));
+            return writeRtfd(source);
+        };
+        const QByteArray green = rtfdWith(Qt::green);
+        Editor editor;
+        editor.show(TileContent::rich(green, QString(QChar(0xFFFC)), RichFormat::Rtfd), true);
+        // The same reader names both pictures "image-1".
+        std::unique_ptr<QTextDocument> red = readRtfd(rtfdWith(Qt::red));
+        QVERIFY(red);
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("text/rtf"), writeRtf(*red));
+        QGuiApplication::clipboard()->setMimeData(data);
+        editor.placeCursor(1);
+        editor.textEdit->paste();
+        const std::unique_ptr<QTextDocument> committed = editor.committed();
+        QVERIFY(committed);
+        QList<QRgb> colours;
+        for (int position : {0, 1}) {
+            const QTextCharFormat format = formatAt(*committed, position);
+            QVERIFY(format.isImageFormat());
+            const QImage image =
+                committed->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name())).value<QImage>();
+            QVERIFY(!image.isNull());
+            colours.append(image.pixel(5, 5));
+        }
+        QCOMPARE(colours, (QList<QRgb>{QColor(Qt::green).rgb(), QColor(Qt::red).rgb()}));
     }
 
     // The view went away: nothing to commit, the tile keeps what it has.

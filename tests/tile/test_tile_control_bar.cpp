@@ -3,6 +3,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "tile/RichTextController.h"
+#include "tile/TileTextArea.h"
 #include "tile/TileViewState.h"
 #include "tile/recognition/TextRecognitionService.h"
 
@@ -52,16 +53,15 @@ private:
 struct Board : test::FakeBoard {
     QQmlEngine engine;
     std::vector<std::unique_ptr<TileViewState>> states;
-    std::vector<std::unique_ptr<QQuickItem>> textEdits;
+    std::vector<std::unique_ptr<TileTextArea>> textEdits;
 
     TileViewState &view(const Tile &tile)
     {
         auto state = std::make_unique<TileViewState>();
         state->setModel(model.get());
         state->setTileId(tile.id);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nTextEdit { width: 200; textFormat: TextEdit.RichText }", QUrl());
-        textEdits.emplace_back(qobject_cast<QQuickItem *>(component.create()));
+        textEdits.push_back(std::make_unique<TileTextArea>());
+        textEdits.back()->setWidth(200);
         state->editor()->attachTextView(textEdits.back().get());
         states.push_back(std::move(state));
         return *states.back();

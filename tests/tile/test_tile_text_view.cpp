@@ -2,6 +2,7 @@
 // its light ink, and, while editing, every line where it belongs after the text above it changed.
 #include "board/model/BoardModel.h"
 #include "tile/RichTextController.h"
+#include "tile/TileTextArea.h"
 #include "tile/TileViewState.h"
 
 #include "support/FakeBoard.h"
@@ -39,7 +40,7 @@ Tile makeTile(TileContent content)
 struct Shown {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
-    QQuickItem *textEdit = nullptr;
+    TileTextArea *textEdit = nullptr;
 
     Shown(TileViewState &state, QSize size)
     {
@@ -62,7 +63,8 @@ struct Shown {
         window->resize(size);
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
-        textEdit = itemsNamed(window->contentItem(), QStringLiteral("tileTextEdit")).value(0);
+        textEdit =
+            qobject_cast<TileTextArea *>(itemsNamed(window->contentItem(), QStringLiteral("tileTextEdit")).value(0));
     }
     QImage grab()
     {
@@ -72,11 +74,9 @@ struct Shown {
     // Where the characters from position to position + length are drawn, in the window.
     QRect spanOf(int position, int length) const
     {
-        QRectF first, last;
-        QMetaObject::invokeMethod(textEdit, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, position));
-        QMetaObject::invokeMethod(textEdit, "positionToRectangle", Q_RETURN_ARG(QRectF, last),
-                                  Q_ARG(int, position + length));
-        return textEdit->mapRectToScene(first.united(last)).toAlignedRect();
+        const QRectF span =
+            textEdit->positionToRectangle(position).united(textEdit->positionToRectangle(position + length));
+        return textEdit->mapRectToScene(span).toAlignedRect();
     }
 };
 
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(editing.textEdit);
         edited.pressBarButton(TileViewState::BarButton::Edit);
         QVERIFY(edited.editor()->editable());
-        editing.textEdit->setProperty("cursorPosition", 0);
+        editing.textEdit->setCursorPosition(0);
         editing.grab();
         for (int i = 0; i < 3; ++i) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -184,7 +184,7 @@ private slots:
         fresh.setTileId(same.id);
         Shown reference(fresh, QSize(240, 400));
         fresh.pressBarButton(TileViewState::BarButton::Edit);
-        reference.textEdit->setProperty("cursorPosition", 3);
+        reference.textEdit->setCursorPosition(3);
         // Below the cursor's line both views must draw the same pixels.
         const QRect below(0, reference.spanOf(3, 0).bottom() + 4, 240, 300);
         QCOMPARE(editing.grab().copy(below), reference.grab().copy(below));

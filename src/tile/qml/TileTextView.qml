@@ -2,46 +2,27 @@ import QtQuick
 import QtQuick.Controls
 import Tesserine.Tile
 
-// The text of a rich tile, and of any text tile while it is edited. The tile's editor loads and
-// reloads it; the view only scrolls, keeps the cursor in sight and passes the format keys on.
-ScrollView {
+// The text of a rich tile, and of any text tile while it is edited: a text area that the tile's
+// editor loads, colours and switches between showing and editing, with a scroll bar and the
+// format keys.
+Item {
     id: textView
     required property TileViewState viewState
     readonly property RichTextController controller: viewState.editor
     objectName: "tileTextView"
     clip: true
-    contentWidth: availableWidth
-    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-    TextEdit {
-        id: textEdit
+    TileTextArea {
+        id: area
         objectName: "tileTextEdit"
-        width: textView.availableWidth
-        textFormat: TextEdit.RichText
-        wrapMode: TextEdit.Wrap
+        anchors.fill: parent
         font.pixelSize: Theme.bodyFontSize
-        color: textView.viewState.inkColor
-        selectionColor: Qt.alpha(textView.viewState.inkColor, 0.3)
-        selectedTextColor: textView.viewState.inkColor
         textMargin: 8
-        readOnly: !textView.controller.editable
-        selectByMouse: textView.controller.editable
-        activeFocusOnPress: textView.controller.editable
+        Accessible.role: Accessible.EditableText
+        Accessible.readOnly: readOnly
 
-        Component.onCompleted: textView.controller.attachTextView(textEdit)
-        Component.onDestruction: textView.controller.detachTextView(textEdit)
-
-        // Typing at the bottom edge scrolls the text along.
-        onCursorRectangleChanged: {
-            if (!activeFocus)
-                return
-            const flick = textView.contentItem
-            const r = cursorRectangle
-            if (r.y < flick.contentY)
-                flick.contentY = r.y
-            else if (r.y + r.height > flick.contentY + flick.height)
-                flick.contentY = r.y + r.height - flick.height
-        }
+        Component.onCompleted: textView.controller.attachTextView(area)
+        Component.onDestruction: textView.controller.detachTextView(area)
 
         Keys.onPressed: (event) => {
             if (!(event.modifiers & Qt.ControlModifier) || !textView.controller.isRich
@@ -54,6 +35,21 @@ ScrollView {
             default: return
             }
             event.accepted = true
+        }
+    }
+
+    ScrollBar {
+        objectName: "tileTextScrollBar"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        orientation: Qt.Vertical
+        policy: area.contentHeight > area.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        size: area.contentHeight > 0 ? area.height / area.contentHeight : 1
+        position: area.contentHeight > 0 ? area.contentY / area.contentHeight : 0
+        onPositionChanged: {
+            if (pressed)
+                area.contentY = position * area.contentHeight
         }
     }
 }

@@ -1,0 +1,441 @@
+// The tile editor and control bar on the real board window: hover to the bar drawn, entering
+// edit mode on a 10 KB rich tile, committing it (the codec and the save), the longest frame while
+// typing into a 100 KB rich tile, and opening and committing 5 MB texts (plain and rich) with the
+// longest frame meanwhile and the memory the open text takes. Run under an X server (Xvfb).
+#include "app/SceneGraphBackend.h"
+#include "board/geometry/BoardPlacement.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
+#include "board_window/ApplicationShell.h"
+#include "board_window/BoardViewController.h"
+#include "board_window/BoardWindow.h"
+#include "board_window/BoardWindowController.h"
+#include "platform/MainScheduler.h"
+#include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeUserDefaults.h"
+#include "platform/fake/FakeWorkspace.h"
+#include "platform/richtext/RichText.h"
+#include "tile/RichTextController.h"
+#include "tile/TileViewState.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMutex>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <utility>
+
+void qml_register_types_Tesserine_BoardWindow();
+
+using namespace tesserine;
+
+namespace {
+
+// A rich text of about the given size: paragraphs with bold, italic and coloured runs.
+TileContent richText(qsizetype bytes)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat normal;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat red;
+    red.setForeground(QColor(200, 30, 30));
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    int paragraphs = 0;
+    const auto addParagraphs = [&](int count) {
+        for (int end = paragraphs + count; paragraphs < end; ++paragraphs) {
+            if (paragraphs > 0)
+                cursor.insertBlock();
+            cursor.insertText(QStringLiteral("Paragraph %1 of a copied report, with ").arg(paragraphs), normal);
+            cursor.insertText(QStringLiteral("a bold part"), bold);
+            cursor.insertText(QStringLiteral(", a few words in "), normal);
+            cursor.insertText(QStringLiteral("red"), red);
+            cursor.insertText(QStringLiteral(" and an "), normal);
+            cursor.insertText(QStringLiteral("italic remark"), italic);
+            cursor.insertText(QStringLiteral(" to close it."), normal);
+        }
+    };
+    // A sample tells the RTF bytes a paragraph takes; then the rest in one go.
+    addParagraphs(20);
+    const qsizetype perParagraph = writeRtf(document).size() / paragraphs;
+    addParagraphs(std::max<int>(0, int(bytes / perParagraph) - paragraphs));
+    return TileContent::rich(writeRtf(document), plainRendering(document), RichFormat::Rtf);
+}
+
+QString plainText(qsizetype characters)
+{
+    QString text;
+    for (int i = 0; text.size() < characters; ++i)
+        text += QStringLiteral("%1 2024-05-06 12:00:%2 INFO worker: request served in %3 ms\n")
+                    .arg(i)
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 97);
+    return text;
+}
+
+Tile boardTile(int index, TileContent content)
+{
+    Tile tile;
+    tile.id = QUuid::createUuid();
+    tile.content = std::move(content);
+    tile.zRank = index + 1;
+    tile.sourceAppName = QStringLiteral("App %1").arg(index % 3);
+    return tile;
+}
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+void wait(int ms)
+{
+    QEventLoop pause;
+    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
+    pause.exec();
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void key(QQuickItem *item, int code, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(item, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(item, &release);
+}
+
+// The time of one durable write of a small file: the floor under every save.
+double fsyncFloorMs(const QString &directory)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSaveFile file(directory + QStringLiteral("/floor.json"));
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(2048, 'x'));
+    file.commit();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_editor needs an X server: run it under xvfb-run\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    qml_register_types_Tesserine_BoardWindow();
+    QStringList sections = {QStringLiteral("hover"), QStringLiteral("edit"), QStringLiteral("typing"),
+                            QStringLiteral("large")};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (qstrcmp(argv[i], "--only") == 0)
+            sections = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','));
+    }
+
+    QTemporaryDir directory;
+    QtMainScheduler scheduler;
+    FakeUserDefaults defaults;
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    BoardPreferences preferences(defaults);
+    BoardEnvironment environment;
+    environment.scheduler = &scheduler;
+    environment.defaults = &defaults;
+    environment.pasteboard = &pasteboard;
+    environment.workspace = &workspace;
+    environment.preferences = &preferences;
+    environment.boardDirectory = directory.path();
+    BoardModel model(environment);
+
+    const TileContent small = TileContent::plain(QStringLiteral("Hover over me"));
+    const TileContent rich10k = richText(10 * 1024);
+    const TileContent rich100k = richText(100 * 1024);
+    const TileContent plain5m = TileContent::plain(plainText(5 * 1024 * 1024));
+    const TileContent rich5m = richText(5 * 1024 * 1024);
+    QList<Tile> tiles;
+    const auto addTiles = [&](const QList<TileContent> &contents) {
+        for (const TileContent &content : contents) {
+            tiles.append(boardTile(int(tiles.size()), content));
+            // Rich tiles have their data file, as on a board in use.
+            if (const RichContent *rich = content.asRich())
+                writeBlob(model, rich->data, tiles.last().id, QStringLiteral("rtf"));
+        }
+    };
+    addTiles({small, rich10k, rich100k});
+    for (int i = 0; i < 20; ++i)
+        addTiles({TileContent::plain(QStringLiteral("Copied text %1").arg(i))});
+    model.setTiles(tiles);
+    model.setBoardSize(QSizeF(1920, 1080));
+    arrangeTiles(model);
+    saveBoard(model);
+
+    selectSceneGraphBackend();
+    QQmlEngine engine;
+    ApplicationShell shell;
+    BoardWindowController window(model, shell, &engine);
+    if (!installBoardView(window, model, engine))
+        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    QMutex framesMutex;
+    QList<qint64> frames;
+    QObject::connect(
+        window.window(), &QQuickWindow::frameSwapped, &app,
+        [&] {
+            QMutexLocker lock(&framesMutex);
+            frames.append(clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
+    const auto takeFrames = [&] {
+        QMutexLocker lock(&framesMutex);
+        return std::exchange(frames, {});
+    };
+    window.showBoard(false);
+    window.window()->show();
+    wait(1500);
+
+    QList<TileViewState *> states;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        states.append(item->findChildren<TileViewState *>(Qt::FindDirectChildrenOnly));
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(window.window()->contentItem());
+    const auto stateOf = [&](int index) -> TileViewState * {
+        for (TileViewState *state : std::as_const(states)) {
+            if (state->tileId() == tiles.at(index).id)
+                return state;
+        }
+        return nullptr;
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (!stateOf(i)) {
+            std::fprintf(stderr, "tile %d has no view\n", i);
+            return 1;
+        }
+    }
+
+    // Frames drawn continuously, so that the longest gap is a frame and not idle time.
+    QTimer redraw;
+    QObject::connect(&redraw, &QTimer::timeout, window.window(), &QQuickWindow::update);
+    const auto longestGap = [](const QList<qint64> &drawn, qint64 from) {
+        qint64 longest = 0;
+        qint64 previous = from;
+        for (qint64 frame : drawn) {
+            longest = std::max(longest, frame - previous);
+            previous = frame;
+        }
+        return longest / 1e6;
+    };
+    // Runs action while frames are drawn, until done() or the timeout, and returns the longest
+    // frame and the time until done.
+    struct Run {
+        double longestFrameMs;
+        double untilDoneMs;
+    };
+    const auto whileDrawing = [&](const std::function<void()> &action, const std::function<bool()> &done,
+                                  int timeoutMs) {
+        redraw.start(0);
+        wait(300);
+        takeFrames();
+        const qint64 start = clock.nsecsElapsed();
+        action();
+        waitFor(done, timeoutMs);
+        const qint64 finished = clock.nsecsElapsed();
+        wait(300);
+        redraw.stop();
+        return Run{longestGap(takeFrames(), start), (finished - start) / 1e6};
+    };
+    // The time from an action to the next frame drawn.
+    const auto untilNextFrame = [&](const std::function<void()> &action) {
+        wait(200);
+        takeFrames();
+        const qint64 start = clock.nsecsElapsed();
+        action();
+        window.window()->update();
+        waitFor(
+            [&] {
+                QMutexLocker lock(&framesMutex);
+                return !frames.isEmpty();
+            },
+            1000);
+        const QList<qint64> drawn = takeFrames();
+        return drawn.isEmpty() ? -1.0 : (drawn.first() - start) / 1e6;
+    };
+    double baselineFrameMs = 0;
+    {
+        redraw.start(0);
+        wait(300);
+        takeFrames();
+        const qint64 start = clock.nsecsElapsed();
+        wait(1000);
+        const QList<qint64> drawn = takeFrames();
+        redraw.stop();
+        baselineFrameMs = drawn.size() > 1 ? (drawn.last() - drawn.first()) / 1e6 / (drawn.size() - 1) : 0;
+        (void)start;
+    }
+
+    const auto joined = [](const QList<double> &values) {
+        QStringList parts;
+        for (double value : values)
+            parts.append(QString::number(value, 'f', 1));
+        return parts.join(QStringLiteral(", ")).toStdString();
+    };
+    std::printf("tile editor and control bar (board window, %s scene graph)\n",
+                qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ? "the chosen" : "the requested");
+    std::printf("  frame interval, idle board:      %8.1f ms (the floor of every frame figure)\n", baselineFrameMs);
+
+    // The bar is shown in the first frame after the pointer enters.
+    if (sections.contains(QStringLiteral("hover"))) {
+        TileViewState *hovered = stateOf(0);
+        QList<double> hoverMs;
+        bool shownAtOnce = true;
+        for (int i = 0; i < 5; ++i) {
+            hoverMs.append(untilNextFrame([&] { hovered->hoverChanged(true); }));
+            shownAtOnce = shownAtOnce && hovered->barShown();
+            hovered->hoverChanged(false);
+            wait(300);
+        }
+        std::printf("  hover to bar drawn:              %8.1f ms (budget 1 frame; bar shown at once: %s; %s ms)\n",
+                    *std::max_element(hoverMs.begin(), hoverMs.end()), shownAtOnce ? "yes" : "no",
+                    joined(hoverMs).c_str());
+    }
+
+    // Entering edit mode on a 10 KB rich tile and committing it: the first time in the process,
+    // then twice more.
+    if (sections.contains(QStringLiteral("edit"))) {
+        TileViewState *tenK = stateOf(1);
+        for (int i = 0; i < 3; ++i) {
+            double pressMs = 0;
+            const double frameMs = untilNextFrame([&] {
+                QElapsedTimer press;
+                press.start();
+                tenK->pressBarButton(TileViewState::BarButton::Edit);
+                pressMs = press.nsecsElapsed() / 1e6;
+            });
+            const bool editable = tenK->editor()->editable();
+            key(tenK->editor()->textView(), Qt::Key_X, QStringLiteral("x"));
+            QElapsedTimer codec;
+            codec.start();
+            (void)tenK->editor()->editedContent();
+            const double codecMs = codec.nsecsElapsed() / 1e6;
+            QElapsedTimer commit;
+            commit.start();
+            tenK->pressBarButton(TileViewState::BarButton::Done);
+            const double commitMs = commit.nsecsElapsed() / 1e6;
+            std::printf("  enter edit mode, 10 KB rich:     %8.1f ms (budget 30; to the next frame; %.1f ms in the "
+                        "press; editable at once: %s)\n",
+                        frameMs, pressMs, editable ? "yes" : "no");
+            std::printf("  commit, 10 KB rich:              %8.1f ms (budget 20; codec %.1f ms, the rest the data "
+                        "file and the board document)\n",
+                        commitMs, codecMs);
+            wait(200);
+        }
+        std::printf("  one durable small write:         %8.1f ms (the floor under each of the two writes of a "
+                    "commit)\n",
+                    fsyncFloorMs(directory.path()));
+    }
+
+    // Typing into a 100 KB rich tile, in its middle, every 40 ms.
+    if (sections.contains(QStringLiteral("typing"))) {
+        TileViewState *hundredK = stateOf(2);
+        hundredK->pressBarButton(TileViewState::BarButton::Edit);
+        waitFor([&] { return hundredK->editor()->editable(); }, 5000);
+        QQuickItem *typed = hundredK->editor()->textView();
+        typed->setProperty("cursorPosition", hundredK->editor()->document()->characterCount() / 2);
+        int keystrokes = 0;
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            key(typed, Qt::Key_A + keystrokes % 26, QString(QChar(u'a' + keystrokes % 26)));
+            ++keystrokes;
+        });
+        const Run typing = whileDrawing([&] { typist.start(40); }, [&] { return keystrokes >= 60; }, 10000);
+        typist.stop();
+        hundredK->pressBarButton(TileViewState::BarButton::Done);
+        std::printf("  longest frame typing, 100 KB:    %8.1f ms (budget 16; %d keystrokes, one every 40 ms)\n",
+                    typing.longestFrameMs, keystrokes);
+    }
+
+    // Opening and committing 5 MB texts, on the board with them.
+    if (sections.contains(QStringLiteral("large"))) {
+        addTiles({plain5m, rich5m});
+        model.setTiles(tiles);
+        arrangeTiles(model);
+        // The 5 MB rich tile's card reads its text on a worker; let everything settle.
+        wait(3000);
+        states.clear();
+        collect(window.window()->contentItem());
+        for (int index : {int(tiles.size()) - 2, int(tiles.size()) - 1}) {
+            TileViewState *state = stateOf(index);
+            if (!state) {
+                std::fprintf(stderr, "tile %d has no view\n", index);
+                return 1;
+            }
+            const char *name = index == int(tiles.size()) - 2 ? "plain" : "rich";
+            const long before = residentKilobytes();
+            double pressMs = 0;
+            const Run open = whileDrawing(
+                [&] {
+                    QElapsedTimer press;
+                    press.start();
+                    state->pressBarButton(TileViewState::BarButton::Edit);
+                    pressMs = press.nsecsElapsed() / 1e6;
+                },
+                [&] { return state->editor()->editable(); }, 120000);
+            const long added = residentKilobytes() - before;
+            key(state->editor()->textView(), Qt::Key_X, QStringLiteral("x"));
+            QElapsedTimer codec;
+            codec.start();
+            (void)state->editor()->editedContent();
+            const double codecMs = codec.nsecsElapsed() / 1e6;
+            const Run committed = whileDrawing([&] { state->pressBarButton(TileViewState::BarButton::Done); },
+                                               [&] { return !state->editor()->loading(); }, 120000);
+            QElapsedTimer save;
+            save.start();
+            saveBoard(model);
+            const double saveMs = save.nsecsElapsed() / 1e6;
+            std::printf("  open 5 MB %-5s for editing:     %8.1f ms until editable (longest frame %.1f ms; %.1f ms "
+                        "in the press; %.0f MB more memory)\n",
+                        name, open.untilDoneMs, open.longestFrameMs, pressMs, added / 1024.0);
+            std::printf("  commit 5 MB %-5s:               %8.1f ms (longest frame %.1f ms, with the save and the "
+                        "card's reload; the codec alone %.1f ms, saving the board document %.1f ms)\n",
+                        name, committed.untilDoneMs, committed.longestFrameMs, codecMs, saveMs);
+        }
+    }
+    return 0;
+}
