@@ -16,7 +16,6 @@ class QTextDocument;
 
 namespace tesserine {
 
-
 // A colour of its own rather than black, white or a grey: its sRGB components spread by more
 // than 0.2. A colour that has no sRGB form is not chromatic.
 bool isChromatic(const QColor &color);
