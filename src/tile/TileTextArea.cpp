@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -206,6 +207,24 @@ void TileTextArea::setTextMargin(qreal margin)
     emit textMarginChanged();
 }
 
+void TileTextArea::setClipRect(const QRectF &rect)
+{
+    if (m_clipRect == rect)
+        return;
+    m_clipRect = rect;
+    update();
+    emit clipChanged();
+}
+
+void TileTextArea::setClipRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_clipRadius + 1, radius + 1))
+        return;
+    m_clipRadius = radius;
+    update();
+    emit clipChanged();
+}
+
 void TileTextArea::setContentY(qreal y)
 {
     const qreal clamped = std::clamp(y, 0.0, std::max(0.0, m_contentHeight - height()));
@@ -277,13 +296,16 @@ int TileTextArea::positionAt(qreal x, qreal y) const
 
 void TileTextArea::paint(QPainter *painter)
 {
+    if (m_clipRadius > 0 && m_clipRect.isValid()) {
+        QPainterPath outline;
+        outline.addRoundedRect(m_clipRect, m_clipRadius, m_clipRadius);
+        painter->setClipPath(outline);
+    }
     painter->translate(0, -m_contentY);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = QRectF(0, m_contentY, width(), height());
     context.palette.setColor(QPalette::Text, m_color);
     context.cursorPosition = -1;
-    if (m_cursorShown && !m_readOnly && hasActiveFocus())
-        context.cursorPosition = m_cursor.position();
     if (m_cursor.hasSelection()) {
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = m_cursor;
@@ -291,6 +313,12 @@ void TileTextArea::paint(QPainter *painter)
         context.selections.append(selection);
     }
     m_document->documentLayout()->draw(painter, context);
+    // The layout would draw the cursor with whatever pen the text left behind: drawn here, in the
+    // ink.
+    if (m_cursorShown && !m_readOnly && hasActiveFocus()) {
+        const QRectF cursor = cursorRectangle().translated(0, m_contentY);
+        painter->fillRect(QRectF(std::round(cursor.x()), cursor.y(), 1, cursor.height()), m_color);
+    }
 }
 
 void TileTextArea::documentSizeChanged(const QSizeF &size)

@@ -29,6 +29,9 @@ class TileTextArea : public QQuickPaintedItem {
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     // Space between the card's edges and the text.
     Q_PROPERTY(qreal textMargin READ textMargin WRITE setTextMargin NOTIFY textMarginChanged)
+    // The card's rounded outline in this item's coordinates: nothing is drawn outside it.
+    Q_PROPERTY(QRectF clipRect READ clipRect WRITE setClipRect NOTIFY clipChanged)
+    Q_PROPERTY(qreal clipRadius READ clipRadius WRITE setClipRadius NOTIFY clipChanged)
     Q_PROPERTY(qreal contentY READ contentY WRITE setContentY NOTIFY contentYChanged)
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
     Q_PROPERTY(int cursorPosition READ cursorPosition WRITE setCursorPosition NOTIFY cursorPositionChanged)
@@ -56,6 +59,10 @@ public:
     void setFont(const QFont &font);
     qreal textMargin() const;
     void setTextMargin(qreal margin);
+    QRectF clipRect() const { return m_clipRect; }
+    void setClipRect(const QRectF &rect);
+    qreal clipRadius() const { return m_clipRadius; }
+    void setClipRadius(qreal radius);
     qreal contentY() const { return m_contentY; }
     void setContentY(qreal y);
     qreal contentHeight() const { return m_contentHeight; }
@@ -85,6 +92,7 @@ signals:
     void selectionColorChanged();
     void fontChanged();
     void textMarginChanged();
+    void clipChanged();
     void contentYChanged();
     void contentHeightChanged();
     void cursorPositionChanged();
@@ -123,6 +131,8 @@ private:
     bool m_richText = false;
     QColor m_color = Qt::black;
     QColor m_selectionColor = QColor(0, 0, 0, 77);
+    QRectF m_clipRect;
+    qreal m_clipRadius = 0;
     qreal m_contentY = 0;
     qreal m_contentHeight = 0;
     bool m_cursorShown = false;

@@ -8,12 +8,14 @@
 #include "support/FakeBoard.h"
 #include "support/QuickItems.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 #include <memory>
 
@@ -146,6 +148,31 @@ private slots:
             QVERIFY2(count.red > 20 && count.light == 0,
                      qPrintable(QStringLiteral("%1 light, %2 red").arg(count.light).arg(count.red)));
         }
+    }
+
+    // The cursor blinks where the text area says it is, full height, in the ink.
+    void theCursorBlinksInTheInk()
+    {
+        test::FakeBoard board;
+        const Tile tile = makeTile(TileContent::plain(QStringLiteral("Hello world")));
+        board.model->setTiles({tile});
+        TileViewState state;
+        state.setModel(board.model.get());
+        state.setTileId(tile.id);
+        Shown shown(state, QSize(240, 120));
+        state.pressBarButton(TileViewState::BarButton::Edit);
+        shown.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(shown.window.get()));
+        QTRY_VERIFY(shown.textEdit->hasActiveFocus());
+        shown.textEdit->setCursorPosition(5);
+        const QRect cursor = shown.textEdit->mapRectToScene(shown.textEdit->cursorRectangle()).toAlignedRect();
+        // Across half a blink period the cursor is drawn in one of the two frames only.
+        const QImage first = shown.grab();
+        QTest::qWait(QGuiApplication::styleHints()->cursorFlashTime() / 2 + 50);
+        const QImage second = shown.grab();
+        const auto light = [&](const QImage &image) { return countIn(image, cursor.adjusted(-1, 0, 1, 0)).light; };
+        QVERIFY2(std::abs(light(first) - light(second)) >= cursor.height() - 2,
+                 qPrintable(QStringLiteral("%1 and %2 light pixels").arg(light(first)).arg(light(second))));
     }
 
     // Lines typed at the top move every line below them: the edited view draws what a view

@@ -18,6 +18,9 @@ Item {
         anchors.fill: parent
         font.pixelSize: Theme.bodyFontSize
         textMargin: 8
+        // The card's outline: the view starts below the format bar while that shows.
+        clipRect: Qt.rect(0, -textView.y, width, height + textView.y)
+        clipRadius: Theme.cornerRadius
         Accessible.role: Accessible.EditableText
         Accessible.readOnly: readOnly
 
