@@ -30,16 +30,12 @@ class ColorSwatchPalette : public QObject {
     // Each entry: {fill, border, name}.
     Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
     Q_PROPERTY(QString systemColorsName READ systemColorsName CONSTANT)
-    // TEMPORARY, until the control bar hosts the popover from its colour button: the end-to-end
-    // test of the colours sets TESSERINE_COLOR_BUTTON_STAND_IN for a bare button at that place.
-    Q_PROPERTY(bool colorButtonStandIn READ colorButtonStandIn CONSTANT)
 
 public:
     using QObject::QObject;
 
     QVariantList swatches() const;
     QString systemColorsName() const;
-    bool colorButtonStandIn() const { return qEnvironmentVariableIsSet("TESSERINE_COLOR_BUTTON_STAND_IN"); }
 };
 
 } // namespace tesserine

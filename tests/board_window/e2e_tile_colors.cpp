@@ -219,9 +219,6 @@ private slots:
 
         m_app = new QProcess(this);
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TESSERINE_COLOR_BUTTON_STAND_IN"), QStringLiteral("1"));
-        m_app->setProcessEnvironment(environment);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
         QVERIFY(QTest::qWaitFor(
