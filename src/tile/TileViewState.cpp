@@ -308,14 +308,15 @@ void TileViewState::barHoverChanged(bool inside)
 void TileViewState::pointerOverChanged()
 {
     const bool inside = m_cardHovered || m_barHovered;
-    // The card's exit and the bar's enter may come in either order.
-    if (inside == m_pointerInside)
-        return;
+    const bool changed = inside != m_pointerInside;
     m_pointerInside = inside;
     if (interactionLive()) {
         setHovering(inside);
         return;
     }
+    // The card's exit and the bar's enter may come in either order.
+    if (!changed)
+        return;
     ++m_hoverGate->token;
     if (inside) {
         setHovering(true);
