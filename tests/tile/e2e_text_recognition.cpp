@@ -1,7 +1,8 @@
 // The installed application under Xvfb + openbox with a private HOME: a screenshot of a terminal
 // copied from another program becomes an image tile whose text is recognised in the background,
-// as the application's own log of each recognition tells (its length only, never its text). The
-// board with the tile is saved in <build>/tests/screenshots/ for a person to look at.
+// as the application's own log of each recognition tells (its length only, never its text); the
+// tile's control bar then offers the text as a plain tile. The board with the tile and its bar is
+// saved in <build>/tests/screenshots/ for a person to look at.
 #include "support/EndToEnd.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,24 @@ QString firstWindowOf(qint64 pid)
     return window;
 }
 
+// Characters to change to turn one text into the other.
+int editDistance(const QString &a, const QString &b)
+{
+    QList<int> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
 } // namespace
 
 class TextRecognitionEndToEnd : public QObject {
@@ -57,13 +76,58 @@ private:
     QByteArray m_log;
     QString m_screenshots;
     QByteArray m_terminalPng;
+    QString m_window;
 
-    int boardTileCount() const
+    QJsonArray boardTiles() const
     {
         QFile file(m_home.dataHome() + QStringLiteral("/Tesserine/board.json"));
         if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray();
+    }
+    int boardTileCount() const
+    {
+        if (!QFile::exists(m_home.dataHome() + QStringLiteral("/Tesserine/board.json")))
             return -1;
-        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray().size();
+        return int(boardTiles().size());
+    }
+    QJsonObject tileOfKind(const QString &kind) const
+    {
+        for (const QJsonValue &tile : boardTiles()) {
+            if (tile.toObject().value(QStringLiteral("kind")).toString() == kind)
+                return tile.toObject();
+        }
+        return {};
+    }
+    QRect boardGeometry() const
+    {
+        const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), m_window}).out);
+        const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
+        const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
+        if (!position.hasMatch() || !size.hasMatch())
+            return {};
+        return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                     size.captured(2).toInt());
+    }
+    QRect cardOf(const QJsonObject &tile) const
+    {
+        const QRect board = boardGeometry();
+        const double width = tile.value(QStringLiteral("width")).toDouble(204);
+        const double height = tile.value(QStringLiteral("height")).toDouble(141);
+        const double x = board.x() + tile.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
+        const double y = board.y() + tile.value(QStringLiteral("centerY")).toDouble() * board.height() - height / 2;
+        return QRect(qRound(x), qRound(y), qRound(width), qRound(height));
+    }
+    // An image tile's bar starts with the text button: it has no edit or format buttons.
+    static QPoint textButton(const QRect &card) { return QPoint(card.x() + 16, card.y() - 6 - 16); }
+    bool pressTextButton(const QRect &card)
+    {
+        const QPoint button = textButton(card);
+        return xdotool({QStringLiteral("mousemove"), QString::number(card.center().x()),
+                        QString::number(card.center().y()), QStringLiteral("sleep"), QStringLiteral("0.4"),
+                        QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
+                        QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1")})
+            .ok();
     }
     // The lengths of the texts the application logged as recognised so far.
     QList<int> recognizedLengths()
@@ -100,7 +164,8 @@ private slots:
         m_app->setProcessEnvironment(environment);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        QVERIFY(!firstWindowOf(m_app->processId()).isEmpty());
+        m_window = firstWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
         QVERIFY(boardTileCount() <= 0);
 
         // The terminal is the application in front when the copy is made.
@@ -144,6 +209,35 @@ private slots:
         qInfo("screenshot %s", qPrintable(path));
         // Showing the board makes no second recognition of the same tile.
         QCOMPARE(recognizedLengths().size(), 1);
+    }
+
+    void theBarsTextButtonAddsTheTextAsAPlainTile()
+    {
+        const QRect card = cardOf(tileOfKind(QStringLiteral("image")));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(card.center().x()),
+                         QString::number(card.center().y())})
+                    .ok());
+        QTest::qWait(700);
+        const QString path = m_screenshots + QStringLiteral("/text_recognition_bar.png");
+        QVERIFY(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
+                    .ok());
+        qInfo("screenshot %s", qPrintable(path));
+
+        QVERIFY(pressTextButton(card));
+        QVERIFY(QTest::qWaitFor([&] { return boardTileCount() == 2; }, 5000));
+        const QJsonObject plain = tileOfKind(QStringLiteral("plain"));
+        const QString text = plain.value(QStringLiteral("text")).toString();
+        QVERIFY2(editDistance(text, terminalText) <= 4, qPrintable(text));
+
+        // The same text again refreshes that tile instead of making a second one.
+        QVERIFY(pressTextButton(card));
+        QTest::qWait(1500);
+        QCOMPARE(boardTileCount(), 2);
+        QCOMPARE(tileOfKind(QStringLiteral("plain")).value(QStringLiteral("id")), plain.value(QStringLiteral("id")));
+        const QString after = m_screenshots + QStringLiteral("/text_recognition_added.png");
+        QVERIFY(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), after}, {}, 10000)
+                    .ok());
+        qInfo("screenshot %s", qPrintable(after));
     }
 
     void cleanupTestCase()

@@ -1,0 +1,353 @@
+// The installed application under Xvfb + openbox with a private HOME: a copied text becomes a
+// tile whose control bar shows on hover; the tile is edited by typing, made rich and partly
+// bolded, pinned across a restart and closed with its data file, all through the bar as a user
+// presses it. Screenshots go to <build>/tests/screenshots/ for a person to look at.
+#include "support/EndToEnd.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tesserine;
+using namespace tesserine::test;
+
+namespace {
+
+// The bar as the tile view lays it out above the card.
+constexpr int buttonSize = 32;
+constexpr int buttonSpacing = 8;
+constexpr int barGap = 6;
+// The editor's format bar: 28-point buttons, 8 in from the card's top left, 2 apart.
+constexpr int formatButtonSize = 28;
+constexpr int formatPadding = 8;
+
+QStringList lines(const QByteArray &text)
+{
+    QStringList result;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            result.append(QString::fromUtf8(line.trimmed()));
+    }
+    return result;
+}
+
+// How far two pictures of the same place differ: the largest channel difference of any pixel.
+int largestDifference(const QImage &a, const QImage &b, const QRect &area)
+{
+    int largest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max(
+                {largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+class TileEditingEndToEnd : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TileEditingEndToEnd(EndToEnd &environment) : m_home(environment.home()), m_session(environment.session())
+    {}
+
+private:
+    IsolatedHome &m_home;
+    X11Session &m_session;
+    std::unique_ptr<QTemporaryDir> m_prefix;
+    QString m_binary;
+    QProcess *m_app = nullptr;
+    QString m_window;
+    QString m_screenshots;
+
+    QString dataFolder() const { return m_home.dataHome() + QStringLiteral("/Tesserine"); }
+    QJsonArray boardTiles() const
+    {
+        QFile file(dataFolder() + QStringLiteral("/board.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray();
+    }
+    QJsonObject firstTile() const
+    {
+        const QJsonArray tiles = boardTiles();
+        return tiles.isEmpty() ? QJsonObject() : tiles.first().toObject();
+    }
+    QString dataFile(const QJsonObject &tile, const QString &extension) const
+    {
+        return dataFolder() + QStringLiteral("/blobs/") + tile.value(QStringLiteral("id")).toString() +
+               QLatin1Char('.') + extension;
+    }
+    QString firstVisibleWindow(const QStringList &search) const
+    {
+        const QStringList found =
+            lines(xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search).out);
+        return found.isEmpty() ? QString() : found.first();
+    }
+    QString activeWindow() const
+    {
+        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
+    }
+    QRect geometryOf(const QString &window) const
+    {
+        const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), window}).out);
+        const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
+        const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
+        if (!position.hasMatch() || !size.hasMatch())
+            return {};
+        return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                     size.captured(2).toInt());
+    }
+    QRect firstCard() const
+    {
+        const QJsonObject tile = firstTile();
+        const QRect board = geometryOf(m_window);
+        const double width = tile.value(QStringLiteral("width")).toDouble(204);
+        const double height = tile.value(QStringLiteral("height")).toDouble(141);
+        const double x = board.x() + tile.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
+        const double y = board.y() + tile.value(QStringLiteral("centerY")).toDouble() * board.height() - height / 2;
+        return QRect(qRound(x), qRound(y), qRound(width), qRound(height));
+    }
+    // The bar's left group counts from the card's left edge, pin and close from its right.
+    static QPoint leftButton(const QRect &card, int index)
+    {
+        return QPoint(card.x() + index * (buttonSize + buttonSpacing) + buttonSize / 2,
+                      card.y() - barGap - buttonSize / 2);
+    }
+    static QPoint rightButton(const QRect &card, int fromRight)
+    {
+        return QPoint(card.x() + card.width() - fromRight * (buttonSize + buttonSpacing) - buttonSize / 2,
+                      card.y() - barGap - buttonSize / 2);
+    }
+    static QRect around(QPoint centre) { return QRect(centre - QPoint(10, 10), QSize(21, 21)); }
+    QString screenshot(const QString &name)
+    {
+        const QString path = m_screenshots + QLatin1Char('/') + name;
+        if (!runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
+                 .ok())
+            return {};
+        qInfo("screenshot %s", qPrintable(path));
+        return path;
+    }
+    bool moveTo(QPoint point)
+    {
+        return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())}).ok();
+    }
+    // Over the card first, so the bar shows, then on to the point and click it.
+    bool press(const QRect &card, QPoint point)
+    {
+        return moveTo(card.center()) &&
+               xdotool({QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
+                        QString::number(point.x()), QString::number(point.y()), QStringLiteral("sleep"),
+                        QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1")})
+                   .ok();
+    }
+    bool keys(const QStringList &names)
+    {
+        return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + names)
+            .ok();
+    }
+    void startApplication()
+    {
+        m_app = new QProcess(this);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(m_binary, {});
+        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                m_window = firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())});
+                return !m_window.isEmpty();
+            },
+            15000));
+    }
+    void showBoard()
+    {
+        QCOMPARE(runTool(m_binary, {}, {}, 15000).exitCode, 0);
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_window; }, 8000));
+        QTest::qWait(800);
+    }
+    void quitApplication()
+    {
+        if (!m_app || m_app->state() != QProcess::Running)
+            return;
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        if (!m_app->waitForFinished(10000)) {
+            m_app->kill();
+            m_app->waitForFinished(5000);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("QT_QPA_PLATFORM");
+        keepExitStatusUnderLeakSanitizer();
+        m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
+        QVERIFY(QDir().mkpath(m_screenshots));
+        QVERIFY(usePrivateRuntimeDirectory(m_home));
+        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
+        QVERIFY(QDir().mkpath(applications));
+        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-editing-XXXXXX"));
+        QVERIFY(m_prefix->isValid());
+        const ToolResult install = installApplication(m_prefix->path());
+        QVERIFY2(install.ok(), install.err.constData());
+        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        startApplication();
+
+        QProcess *xterm = m_session.startBackground(QStringLiteral("xterm"),
+                                                    {QStringLiteral("-geometry"), QStringLiteral("40x5+0+0")});
+        QVERIFY(xterm);
+        QVERIFY(QTest::qWaitFor([&] { return activeWindow() != m_window; }, 8000));
+        QProcess *owner = m_session.offerWithXclip("Plain words", QStringLiteral("UTF8_STRING"));
+        QVERIFY(owner);
+        QVERIFY(QTest::qWaitFor([&] { return boardTiles().size() == 1; }, 8000));
+        m_session.stopBackground(owner);
+        m_session.stopBackground(xterm);
+        showBoard();
+    }
+
+    void hoveringACardShowsItsBar()
+    {
+        const QRect card = firstCard();
+        // Away from every tile first: the bar is laid out but not drawn.
+        QVERIFY(moveTo(QPoint(card.right() + 300, card.bottom() + 200)));
+        QTest::qWait(600);
+        const QImage away(screenshot(QStringLiteral("tile_bar_away.png")));
+        QVERIFY(moveTo(card.center()));
+        QTest::qWait(600);
+        const QImage over(screenshot(QStringLiteral("tile_bar_hovered.png")));
+        QVERIFY(!away.isNull() && !over.isNull());
+        // Edit, make rich, colours, pin and close are drawn.
+        for (const QPoint button : {leftButton(card, 0), leftButton(card, 1), leftButton(card, 2), rightButton(card, 1),
+                                    rightButton(card, 0)})
+            QVERIFY2(largestDifference(away, over, around(button)) > 40,
+                     qPrintable(QStringLiteral("no button at %1,%2").arg(button.x()).arg(button.y())));
+        // Moving from the card up to its bar keeps it shown.
+        QVERIFY(moveTo(leftButton(card, 1)));
+        QTest::qWait(600);
+        const QImage onBar(screenshot(QStringLiteral("tile_bar_on_bar.png")));
+        QVERIFY(largestDifference(away, onBar, around(rightButton(card, 0))) > 40);
+    }
+
+    void typingIntoAnEditedTileIsSaved()
+    {
+        const QRect card = firstCard();
+        QVERIFY(press(card, leftButton(card, 0)));
+        QTest::qWait(500);
+        QVERIFY(keys({QStringLiteral("ctrl+End")}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                         QStringLiteral(" typed here")})
+                    .ok());
+        QTest::qWait(300);
+        screenshot(QStringLiteral("tile_editing_typed.png"));
+        // Done takes the edit button's place.
+        QVERIFY(press(card, leftButton(card, 0)));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return firstTile().value(QStringLiteral("text")).toString() == QStringLiteral("Plain words typed here");
+            },
+            5000));
+        QCOMPARE(firstTile().value(QStringLiteral("kind")).toString(), QStringLiteral("plain"));
+    }
+
+    void aWordMadeBoldIsSavedAsRtf()
+    {
+        const QRect card = firstCard();
+        // Make rich starts editing the tile as rich text.
+        QVERIFY(press(card, leftButton(card, 1)));
+        QTest::qWait(600);
+        QVERIFY(keys({QStringLiteral("ctrl+Home"), QStringLiteral("ctrl+shift+Right")}));
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(card.x() + formatPadding + formatButtonSize / 2),
+                         QString::number(card.y() + formatPadding + formatButtonSize / 2), QStringLiteral("sleep"),
+                         QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1")})
+                    .ok());
+        QTest::qWait(400);
+        screenshot(QStringLiteral("tile_editing_bold.png"));
+        QVERIFY(press(card, leftButton(card, 0)));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonObject tile = firstTile();
+                return tile.value(QStringLiteral("kind")).toString() == QStringLiteral("rtf") &&
+                       QFile::exists(dataFile(tile, QStringLiteral("rtf")));
+            },
+            5000));
+        QFile rtf(dataFile(firstTile(), QStringLiteral("rtf")));
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        const QByteArray data = rtf.readAll();
+        // The first word bold, the rest not: the codec writes each run as a group of its own.
+        const QString text = QString::fromLatin1(data);
+        static const QRegularExpression boldRun(QStringLiteral("\\{[^{}]*\\\\b[ \\\\][^{}]*\\}"));
+        QStringList bold;
+        for (const QRegularExpressionMatch &match : boldRun.globalMatch(text))
+            bold.append(match.captured(0));
+        QVERIFY2(bold.size() == 1 && bold.first().contains(QStringLiteral("Plain")) &&
+                     !bold.first().contains(QStringLiteral("words")),
+                 data.constData());
+        QVERIFY2(text.contains(QStringLiteral("words typed here")), data.constData());
+        QTest::qWait(400);
+        screenshot(QStringLiteral("tile_rich_done.png"));
+    }
+
+    void aPinnedTileStaysPinnedAfterARestart()
+    {
+        const QRect card = firstCard();
+        QVERIFY(press(card, rightButton(card, 1)));
+        QVERIFY(QTest::qWaitFor([&] { return firstTile().value(QStringLiteral("pinned")).toBool(); }, 5000));
+        quitApplication();
+        startApplication();
+        QCOMPARE(boardTiles().size(), 1);
+        QVERIFY(firstTile().value(QStringLiteral("pinned")).toBool());
+        // Its pin shows with the pointer away.
+        QVERIFY(moveTo(QPoint(card.right() + 300, card.bottom() + 200)));
+        QTest::qWait(1000);
+        const QImage image(screenshot(QStringLiteral("tile_pinned_after_restart.png")));
+        const QPoint pin = rightButton(firstCard(), 1);
+        const QPoint close = rightButton(firstCard(), 0);
+        const QColor board = image.pixelColor(close);
+        int largest = 0;
+        for (int y = pin.y() - 10; y <= pin.y() + 10; ++y)
+            for (int x = pin.x() - 10; x <= pin.x() + 10; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                largest = std::max({largest, std::abs(c.red() - board.red()), std::abs(c.green() - board.green()),
+                                    std::abs(c.blue() - board.blue())});
+            }
+        QVERIFY2(largest > 40, "the pin of a pinned tile shows");
+    }
+
+    void closingATileDeletesItsDataFile()
+    {
+        const QRect card = firstCard();
+        const QString rtf = dataFile(firstTile(), QStringLiteral("rtf"));
+        QVERIFY(QFile::exists(rtf));
+        QVERIFY(press(card, rightButton(card, 0)));
+        QVERIFY(QTest::qWaitFor([&] { return boardTiles().isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(rtf); }, 5000));
+        QTest::qWait(500);
+        screenshot(QStringLiteral("tile_closed.png"));
+    }
+
+    void cleanupTestCase()
+    {
+        quitApplication();
+        m_prefix.reset();
+    }
+};
+
+// A session bus of this test's own, for the single-instance service.
+TESSERINE_E2E_MAIN(TileEditingEndToEnd, QCoreApplication, {.sessionBus = true})
+
+#include "e2e_tile_editing.moc"
