@@ -419,10 +419,19 @@ int main(int argc, char **argv)
                 [&] { return state->editor()->editable(); }, 120000);
             const long added = residentKilobytes() - before;
             key(state->editor()->textView(), Qt::Key_X, QStringLiteral("x"));
+            // What a commit right after the keystroke would spend on the codec.
             QElapsedTimer codec;
             codec.start();
             (void)state->editor()->editedContent();
             const double codecMs = codec.nsecsElapsed() / 1e6;
+            // The user's pause before Done: a rich text is written out on a worker meanwhile; plain
+            // text takes a few milliseconds at the commit.
+            const bool rich = index == int(tiles.size()) - 1;
+            bool prepared = !rich;
+            const QMetaObject::Connection preparing = QObject::connect(
+                state->editor(), &RichTextController::preparedInBackground, [&prepared] { prepared = true; });
+            const Run pause = whileDrawing([] {}, [&] { return prepared; }, 60000);
+            QObject::disconnect(preparing);
             const Run committed = whileDrawing([&] { state->pressBarButton(TileViewState::BarButton::Done); },
                                                [&] { return !state->editor()->loading(); }, 120000);
             QElapsedTimer save;
@@ -432,8 +441,13 @@ int main(int argc, char **argv)
             std::printf("  open 5 MB %-5s for editing:     %8.1f ms until editable (longest frame %.1f ms; %.1f ms "
                         "in the press; %.0f MB more memory)\n",
                         name, open.untilDoneMs, open.longestFrameMs, pressMs, added / 1024.0);
-            std::printf("  commit 5 MB %-5s:               %8.1f ms (longest frame %.1f ms, with the save and the "
-                        "card's reload; the codec alone %.1f ms, saving the board document %.1f ms)\n",
+            if (rich)
+                std::printf("  write out 5 MB %-5s on a worker: %7.1f ms into the pause (longest frame %.1f ms, "
+                            "the copy for the worker included)\n",
+                            name, pause.untilDoneMs, pause.longestFrameMs);
+            std::printf("  commit 5 MB %-5s after a pause:  %7.1f ms (longest frame %.1f ms, with the save and the "
+                        "card's reload; the codec alone, without a pause, %.1f ms; saving the board document %.1f "
+                        "ms)\n",
                         name, committed.untilDoneMs, committed.longestFrameMs, codecMs, saveMs);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "board/model/BoardOperations.h"
 #include "platform/richtext/RichText.h"
+#include "platform/richtext/RichTextInternal.h"
 #include "tile/TileLogging.h"
 #include "tile/TileTextArea.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -191,8 +193,48 @@ struct RichTextController::Load {
     int batch = 64;
 };
 
-RichTextController::RichTextController(QObject *parent) : QObject(parent)
-{}
+namespace {
+
+// What a commit stores of the document: plain text, else RTFD or RTF, falling back to plain.
+TileContent committedContent(const QTextDocument &document, bool rich, RichFormat format)
+{
+    const QString plain = plainRendering(document);
+    if (!rich) {
+        QString text = plain;
+        text.remove(QChar(0xFFFC));
+        return TileContent::plain(text);
+    }
+    if (format == RichFormat::Rtfd) {
+        const QByteArray rtfd = writeRtfd(document);
+        if (!rtfd.isEmpty())
+            return TileContent::rich(rtfd, plain, RichFormat::Rtfd);
+    }
+    const QByteArray rtf = writeRtf(document);
+    if (!rtf.isEmpty())
+        return TileContent::rich(rtf, plain, RichFormat::Rtf);
+    qCWarning(lcTile) << "the edited text could not be written as RTF; it is kept as plain text";
+    return TileContent::plain(plain);
+}
+
+} // namespace
+
+// A copy of the edited text taken piece by piece, runs of blocks with the pictures they show.
+struct RichTextController::Snapshot {
+    quint64 edits = 0;
+    bool rich = true;
+    RichFormat format = RichFormat::Rtf;
+    std::unique_ptr<QTextDocument> copy;
+    QSet<QString> imageNames;
+    QTextBlock next;
+    int batch = 64;
+};
+
+RichTextController::RichTextController(QObject *parent) : QObject(parent), m_prepareTimer(new QTimer(this))
+{
+    m_prepareTimer->setSingleShot(true);
+    m_prepareTimer->setInterval(backgroundCommitDelayMs);
+    connect(m_prepareTimer, &QTimer::timeout, this, &RichTextController::prepareInBackground);
+}
 
 RichTextController::~RichTextController() = default;
 
@@ -538,6 +580,11 @@ void RichTextController::notifyEditable()
     if (now == m_notifiedEditable)
         return;
     m_notifiedEditable = now;
+    // A long text is written out ahead even when nothing is typed before Done.
+    if (m_document)
+        schedulePreparing();
+    else
+        m_prepareTimer->stop();
     emit editableChanged();
 }
 
@@ -634,6 +681,9 @@ void RichTextController::toggleLineAttribute(LineAttribute attribute)
 void RichTextController::documentChanged(int position, int removed, int added)
 {
     Q_UNUSED(removed);
+    ++m_edits;
+    m_prepared.reset();
+    schedulePreparing();
     // A plain tile's view takes only characters; a rich one draws pasted grey, black or shaded
     // text in the ink like the rest.
     if (m_changing || added <= 0 || !editable() || !m_isRich)
@@ -664,22 +714,122 @@ std::optional<TileContent> RichTextController::editedContent() const
     // Nothing to commit until the view holds the whole text: the tile keeps what it has.
     if (!m_document || !m_textView || !m_complete || m_loading)
         return std::nullopt;
-    const QString plain = plainRendering(*m_document);
-    if (!m_isRich) {
-        QString text = plain;
-        text.remove(QChar(0xFFFC));
-        return TileContent::plain(text);
+    if (preparedIsCurrent())
+        return m_prepared->content;
+    return committedContent(*m_document, m_isRich, m_format);
+}
+
+bool RichTextController::preparedIsCurrent() const
+{
+    return m_prepared && m_prepared->edits == m_edits && m_prepared->rich == m_isRich && m_prepared->format == m_format;
+}
+
+void RichTextController::schedulePreparing()
+{
+    // Plain text commits in a few milliseconds whatever its length.
+    if (editable() && m_isRich && m_document->characterCount() >= backgroundCommitLength)
+        m_prepareTimer->start();
+    else
+        m_prepareTimer->stop();
+}
+
+void RichTextController::prepareInBackground()
+{
+    if (!editable() || !m_isRich || m_document->characterCount() < backgroundCommitLength || preparedIsCurrent())
+        return;
+    if (m_snapshot && m_snapshot->edits == m_edits)
+        return;
+    m_snapshot = std::make_unique<Snapshot>();
+    m_snapshot->edits = m_edits;
+    m_snapshot->rich = m_isRich;
+    m_snapshot->format = m_format;
+    m_snapshot->copy = std::make_unique<QTextDocument>();
+    m_snapshot->copy->setUndoRedoEnabled(false);
+    m_snapshot->copy->setDefaultFont(m_document->defaultFont());
+    m_snapshot->next = m_document->begin();
+    snapshotStep(m_edits);
+}
+
+void RichTextController::snapshotStep(quint64 edits)
+{
+    // A change since the copy began makes it useless; the change's own pause starts a new one.
+    if (!m_snapshot || m_snapshot->edits != edits || m_edits != edits || !editable()) {
+        m_snapshot.reset();
+        return;
     }
-    if (m_format == RichFormat::Rtfd) {
-        const QByteArray rtfd = writeRtfd(*m_document);
-        if (!rtfd.isEmpty())
-            return TileContent::rich(rtfd, plain, RichFormat::Rtfd);
+    // Copying the whole text at once holds the GUI thread for the better part of a second; the
+    // worker cannot read the view's document, nor a fragment of it, which both belong to this
+    // thread.
+    constexpr qint64 sliceNanoseconds = 8'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    Snapshot &snapshot = *m_snapshot;
+    while (snapshot.next.isValid() && clock.nsecsElapsed() < sliceNanoseconds) {
+        QElapsedTimer piece;
+        piece.start();
+        const bool first = snapshot.next == m_document->begin();
+        QTextBlock last = snapshot.next;
+        for (int count = 1;; ++count) {
+            for (auto it = last.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QString name = format.toImageFormat().name();
+                if (snapshot.imageNames.contains(name))
+                    continue;
+                snapshot.imageNames.insert(name);
+                const QUrl url(name);
+                if (const QVariant image = m_document->resource(QTextDocument::ImageResource, url); image.isValid())
+                    snapshot.copy->addResource(QTextDocument::ImageResource, url, image);
+                const QUrl encoded = richtext::encodedImageUrl(name);
+                if (const QVariant bytes = m_document->resource(QTextDocument::UserResource, encoded); bytes.isValid())
+                    snapshot.copy->addResource(QTextDocument::UserResource, encoded, bytes);
+            }
+            if (count >= snapshot.batch || !last.next().isValid())
+                break;
+            last = last.next();
+        }
+        // A run that does not start the text begins with the separator before it.
+        QTextCursor range(m_document);
+        range.setPosition(first ? 0 : snapshot.next.position() - 1);
+        range.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        QTextCursor end(snapshot.copy.get());
+        end.movePosition(QTextCursor::End);
+        end.insertFragment(QTextDocumentFragment(range));
+        if (first) {
+            QTextCursor start(snapshot.copy.get());
+            start.setBlockFormat(snapshot.next.blockFormat());
+            start.setBlockCharFormat(snapshot.next.charFormat());
+        }
+        snapshot.next = last.next();
+        const qint64 took = std::max<qint64>(piece.nsecsElapsed(), 1);
+        snapshot.batch = int(std::clamp<qint64>(qint64(snapshot.batch) * sliceNanoseconds / 2 / took, 1, 4096));
     }
-    const QByteArray rtf = writeRtf(*m_document);
-    if (!rtf.isEmpty())
-        return TileContent::rich(rtf, plain, RichFormat::Rtf);
-    qCWarning(lcTile) << "the edited text could not be written as RTF; it is kept as plain text";
-    return TileContent::plain(plain);
+    if (snapshot.next.isValid()) {
+        QTimer::singleShot(0, this, [this, edits] { snapshotStep(edits); });
+        return;
+    }
+    // The copy is the worker's from here on, and goes there.
+    std::shared_ptr<QTextDocument> copy(m_snapshot->copy.release());
+    copy->moveToThread(nullptr);
+    const quint64 takenEdits = snapshot.edits;
+    const bool rich = snapshot.rich;
+    const RichFormat format = snapshot.format;
+    m_snapshot.reset();
+    QPointer<RichTextController> weak(this);
+    QThreadPool::globalInstance()->start([weak, copy = std::move(copy), takenEdits, rich, format]() mutable {
+        TileContent content = committedContent(*copy, rich, format);
+        copy.reset();
+        QMetaObject::invokeMethod(
+            qApp,
+            [weak, takenEdits, rich, format, content = std::move(content)] {
+                if (!weak || weak->m_edits != takenEdits)
+                    return;
+                weak->m_prepared = Prepared{takenEdits, rich, format, content};
+                emit weak->preparedInBackground();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::optional<QString> RichTextController::currentPlainText() const

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QTextDocument;
+class QTimer;
 
 namespace tesserine {
 
@@ -60,6 +61,10 @@ public:
     static constexpr int wholeLoadLength = 32 * 1024;
     // Documents up to this size are read on the GUI thread.
     static constexpr qsizetype directReadBytes = 256 * 1024;
+    // An edited rich text of this many characters or more is written out on a worker once typing
+    // pauses, so that committing it spends no codec time on the GUI thread.
+    static constexpr int backgroundCommitLength = 256 * 1024;
+    static constexpr int backgroundCommitDelayMs = 400;
 
     explicit RichTextController(QObject *parent = nullptr);
     ~RichTextController() override;
@@ -101,9 +106,18 @@ signals:
     void loadingChanged();
     // A long text finished loading into the view.
     void loaded();
+    // A long edited text was written out in the background, as it stands now.
+    void preparedInBackground();
 
 private:
     struct Load;
+    struct Snapshot;
+    struct Prepared {
+        quint64 edits = 0;
+        bool rich = false;
+        RichFormat format = RichFormat::Rtf;
+        TileContent content;
+    };
 
     void apply(bool freshView);
     bool reloadNeeded(const TileContent &content, const QColor &ink);
@@ -119,6 +133,12 @@ private:
     void focusKeepingSelection();
     void documentChanged(int position, int removed, int added);
     void applyRichBase();
+    void schedulePreparing();
+    void prepareInBackground();
+    // Copies of the text are taken in slices, each on a turn of its own, then written out on a
+    // worker.
+    void snapshotStep(quint64 edits);
+    bool preparedIsCurrent() const;
     QPointer<TileTextArea> m_textView;
     QPointer<QTextDocument> m_document;
     bool m_isRich = false;
@@ -142,6 +162,11 @@ private:
 
     // Changes the controller makes itself are not typing.
     bool m_changing = false;
+    // Every change of the document counts, so that a text written out before it is not committed.
+    quint64 m_edits = 0;
+    std::optional<Prepared> m_prepared;
+    std::unique_ptr<Snapshot> m_snapshot;
+    QTimer *m_prepareTimer = nullptr;
     QList<QMetaObject::Connection> m_viewConnections;
 };
 

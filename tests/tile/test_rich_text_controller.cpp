@@ -438,6 +438,67 @@ private slots:
         }
     }
 
+    // A long rich text is written out on a worker while typing pauses; what a commit then stores
+    // is always the text as it stands, never a copy written out before the last keystroke, and
+    // an RTFD keeps its picture.
+    void aLongEditIsWrittenOutAheadButNeverStale_data()
+    {
+        QTest::addColumn<RichFormat>("format");
+        QTest::newRow("rtf") << RichFormat::Rtf;
+        QTest::newRow("rtfd with a picture") << RichFormat::Rtfd;
+    }
+    void aLongEditIsWrittenOutAheadButNeverStale()
+    {
+        QFETCH(RichFormat, format);
+        QString text;
+        for (int i = 0; text.size() < RichTextController::backgroundCommitLength + 1000; ++i)
+            text += QStringLiteral("Line %1 of a long text\n").arg(i);
+        text.chop(1);
+        QTextDocument source;
+        source.setPlainText(text);
+        QImage picture(12, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        if (format == RichFormat::Rtfd) {
+            source.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("picture.png")), picture);
+            QTextCursor(&source).insertImage(QStringLiteral("picture.png"));
+            text.prepend(QChar(0xFFFC));
+        }
+        const QByteArray data = format == RichFormat::Rtfd ? writeRtfd(source) : writeRtf(source);
+        Editor editor;
+        editor.show(TileContent::rich(data, text, format), true);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.controller.editable(), 20000);
+        const auto committedText = [&] {
+            const std::optional<TileContent> committed = editor.controller.editedContent();
+            return committed && committed->asRich() ? committed->asRich()->plain : QString();
+        };
+        QSignalSpy prepared(&editor.controller, &RichTextController::preparedInBackground);
+        editor.placeCursor(editor.document().characterCount() - 1);
+        editor.type(QStringLiteral(" ab"));
+        QVERIFY(prepared.wait(10000));
+        QCOMPARE(committedText(), text + QStringLiteral(" ab"));
+        // A keystroke and a bold run before the next pause.
+        editor.type(QStringLiteral("c"));
+        editor.select(1, 5);
+        editor.controller.toggleFontTrait(RichTextController::FontTrait::Bold);
+        QCOMPARE(committedText(), text + QStringLiteral(" abc"));
+        QVERIFY(has(formatAt(*editor.committed(), 2), Command::Bold));
+        // The pause writes out the newest text, and the commit takes it.
+        QVERIFY(prepared.wait(10000));
+        QCOMPARE(committedText(), text + QStringLiteral(" abc"));
+        const std::unique_ptr<QTextDocument> stored = editor.committed();
+        QVERIFY(stored);
+        QVERIFY(has(formatAt(*stored, 2), Command::Bold));
+        QVERIFY(!has(formatAt(*stored, 7), Command::Bold));
+        QCOMPARE(editor.controller.editedContent()->asRich()->format, format);
+        if (format == RichFormat::Rtfd) {
+            const QTextCharFormat image = formatAt(*stored, 0);
+            QVERIFY(image.isImageFormat());
+            const QImage kept =
+                stored->resource(QTextDocument::ImageResource, QUrl(image.toImageFormat().name())).value<QImage>();
+            QCOMPARE(kept.size(), picture.size());
+        }
+    }
+
     // Pasting: a plain tile takes only the characters; a rich one keeps bold and colours but draws
     // black in the ink, and loads nothing the pasted HTML names from outside.
     void pasting_data()
