@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMutex>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSaveFile>
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qml_register_types_Tesserine_BoardWindow();
     QStringList sections = {QStringLiteral("hover"), QStringLiteral("edit"), QStringLiteral("typing"),
-                            QStringLiteral("large")};
+                            QStringLiteral("textedit"), QStringLiteral("large")};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (qstrcmp(argv[i], "--only") == 0)
             sections = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','));
@@ -388,6 +389,39 @@ int main(int argc, char **argv)
         typist.stop();
         hundredK->pressBarButton(TileViewState::BarButton::Done);
         std::printf("  longest frame typing, 100 KB:    %8.1f ms (budget 16; %d keystrokes, one every 40 ms)\n",
+                    typing.longestFrameMs, keystrokes);
+    }
+
+    // The same typing into Qt Quick's own TextEdit over the same text, on the same board: the
+    // alternative the tile's text area stands in for.
+    if (sections.contains(QStringLiteral("textedit"))) {
+        const RichContent *rich = rich100k.asRich();
+        const std::unique_ptr<QTextDocument> document = readRichDocument(rich->data, false);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nTextEdit { width: 400; height: 300; clip: true; "
+                          "textFormat: TextEdit.RichText; wrapMode: TextEdit.Wrap; font.pixelSize: 15 }",
+                          QUrl());
+        std::unique_ptr<QQuickItem> textEdit(qobject_cast<QQuickItem *>(component.create()));
+        if (!textEdit || !document) {
+            std::fprintf(stderr, "no TextEdit: %s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        textEdit->setProperty("text", toHtml(*document));
+        textEdit->setParentItem(window.window()->contentItem());
+        textEdit->setZ(1000);
+        textEdit->forceActiveFocus();
+        textEdit->setProperty("cursorPosition", textEdit->property("length").toInt() / 2);
+        wait(500);
+        int keystrokes = 0;
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            key(textEdit.get(), Qt::Key_A + keystrokes % 26, QString(QChar(u'a' + keystrokes % 26)));
+            ++keystrokes;
+        });
+        const Run typing = whileDrawing([&] { typist.start(40); }, [&] { return keystrokes >= 60; }, 20000);
+        typist.stop();
+        std::printf("  Qt Quick TextEdit instead, 100 KB: %6.1f ms longest frame typing (%d keystrokes, one every "
+                    "40 ms)\n",
                     typing.longestFrameMs, keystrokes);
     }
 
