@@ -268,6 +268,21 @@ int main(int argc, char **argv)
     struct Run {
         double longestFrameMs;
         double untilDoneMs;
+        // Of the frames drawn meanwhile: the median and the 95th percentile, less noisy on a busy
+        // machine than the longest.
+        double medianFrameMs = 0;
+        double p95FrameMs = 0;
+    };
+    const auto percentile = [](QList<qint64> drawn, qint64 from, double fraction) {
+        QList<qint64> gaps;
+        for (qint64 frame : drawn) {
+            gaps.append(frame - from);
+            from = frame;
+        }
+        if (gaps.isEmpty())
+            return 0.0;
+        std::sort(gaps.begin(), gaps.end());
+        return gaps.at(std::min<qsizetype>(gaps.size() - 1, qsizetype(fraction * gaps.size()))) / 1e6;
     };
     const auto whileDrawing = [&](const std::function<void()> &action, const std::function<bool()> &done,
                                   int timeoutMs) {
@@ -280,7 +295,9 @@ int main(int argc, char **argv)
         const qint64 finished = clock.nsecsElapsed();
         wait(300);
         redraw.stop();
-        return Run{longestGap(takeFrames(), start), (finished - start) / 1e6};
+        const QList<qint64> drawn = takeFrames();
+        return Run{longestGap(drawn, start), (finished - start) / 1e6, percentile(drawn, start, 0.5),
+                   percentile(drawn, start, 0.95)};
     };
     // The time from an action to the next frame drawn.
     const auto untilNextFrame = [&](const std::function<void()> &action) {
@@ -388,8 +405,9 @@ int main(int argc, char **argv)
         const Run typing = whileDrawing([&] { typist.start(40); }, [&] { return keystrokes >= 60; }, 10000);
         typist.stop();
         hundredK->pressBarButton(TileViewState::BarButton::Done);
-        std::printf("  longest frame typing, 100 KB:    %8.1f ms (budget 16; %d keystrokes, one every 40 ms)\n",
-                    typing.longestFrameMs, keystrokes);
+        std::printf("  longest frame typing, 100 KB:    %8.1f ms (budget 16; median %.1f, 95th percentile %.1f ms; "
+                    "%d keystrokes, one every 40 ms)\n",
+                    typing.longestFrameMs, typing.medianFrameMs, typing.p95FrameMs, keystrokes);
     }
 
     // The same typing into Qt Quick's own TextEdit over the same text, on the same board: the
@@ -398,31 +416,36 @@ int main(int argc, char **argv)
         const RichContent *rich = rich100k.asRich();
         const std::unique_ptr<QTextDocument> document = readRichDocument(rich->data, false);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nTextEdit { width: 400; height: 300; clip: true; "
-                          "textFormat: TextEdit.RichText; wrapMode: TextEdit.Wrap; font.pixelSize: 15 }",
+        // As a card would hold it: in a clipping scroll view, the text as tall as it is.
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "ScrollView { width: 400; height: 300; clip: true; contentWidth: availableWidth\n"
+                          "  property alias edit: edit\n"
+                          "  TextEdit { id: edit; width: 400; textFormat: TextEdit.RichText; wrapMode: TextEdit.Wrap; "
+                          "font.pixelSize: 15 } }",
                           QUrl());
-        std::unique_ptr<QQuickItem> textEdit(qobject_cast<QQuickItem *>(component.create()));
+        std::unique_ptr<QQuickItem> scroller(qobject_cast<QQuickItem *>(component.create()));
+        QQuickItem *textEdit = scroller ? scroller->property("edit").value<QQuickItem *>() : nullptr;
         if (!textEdit || !document) {
             std::fprintf(stderr, "no TextEdit: %s\n", qPrintable(component.errorString()));
             return 1;
         }
         textEdit->setProperty("text", toHtml(*document));
-        textEdit->setParentItem(window.window()->contentItem());
-        textEdit->setZ(1000);
+        scroller->setParentItem(window.window()->contentItem());
+        scroller->setZ(1000);
         textEdit->forceActiveFocus();
         textEdit->setProperty("cursorPosition", textEdit->property("length").toInt() / 2);
         wait(500);
         int keystrokes = 0;
         QTimer typist;
         QObject::connect(&typist, &QTimer::timeout, [&] {
-            key(textEdit.get(), Qt::Key_A + keystrokes % 26, QString(QChar(u'a' + keystrokes % 26)));
+            key(textEdit, Qt::Key_A + keystrokes % 26, QString(QChar(u'a' + keystrokes % 26)));
             ++keystrokes;
         });
         const Run typing = whileDrawing([&] { typist.start(40); }, [&] { return keystrokes >= 60; }, 20000);
         typist.stop();
-        std::printf("  Qt Quick TextEdit instead, 100 KB: %6.1f ms longest frame typing (%d keystrokes, one every "
-                    "40 ms)\n",
-                    typing.longestFrameMs, keystrokes);
+        std::printf("  Qt Quick TextEdit instead, 100 KB: %6.1f ms longest frame typing (median %.1f, 95th "
+                    "percentile %.1f ms; %d keystrokes, one every 40 ms)\n",
+                    typing.longestFrameMs, typing.medianFrameMs, typing.p95FrameMs, keystrokes);
     }
 
     // Opening and committing 5 MB texts, on the board with them.
