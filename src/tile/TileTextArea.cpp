@@ -17,7 +17,11 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
+#include <memory>
+#include <utility>
 
 namespace tesserine {
 
@@ -135,7 +139,23 @@ TileTextArea::TileTextArea(QQuickItem *parent)
     setAcceptedMouseButtons(Qt::NoButton);
 }
 
-TileTextArea::~TileTextArea() = default;
+TileTextArea::~TileTextArea()
+{
+    if (m_document->characterCount() < backgroundDisposalLength)
+        return;
+    // Freeing the layout of a long text holds the GUI thread for tens of milliseconds: a worker
+    // frees it, on the next turn, once the editor that points at it has let go.
+    disconnect(m_document, nullptr, this, nullptr);
+    disconnect(m_document->documentLayout(), nullptr, this, nullptr);
+    m_cursor = QTextCursor();
+    m_wordAnchor = QTextCursor();
+    m_document->setParent(nullptr);
+    m_document->moveToThread(nullptr);
+    std::shared_ptr<QTextDocument> document(std::exchange(m_document, nullptr));
+    QTimer::singleShot(0, qApp, [document = std::move(document)]() mutable {
+        QThreadPool::globalInstance()->start([document = std::move(document)]() mutable { document.reset(); });
+    });
+}
 
 void TileTextArea::setTextCursor(const QTextCursor &cursor)
 {

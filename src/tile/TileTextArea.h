@@ -40,6 +40,9 @@ class TileTextArea : public QQuickPaintedItem {
     Q_PROPERTY(QRectF cursorRectangle READ cursorRectangle NOTIFY cursorPositionChanged)
 
 public:
+    // A text of this many characters or more is freed on a worker when the area goes.
+    static constexpr int backgroundDisposalLength = 256 * 1024;
+
     explicit TileTextArea(QQuickItem *parent = nullptr);
     ~TileTextArea() override;
 
