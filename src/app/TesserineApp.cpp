@@ -13,6 +13,7 @@
 #include "aux_windows/AboutWindow.h"
 #include "aux_windows/LicenseAgreementWindow.h"
 #include "aux_windows/RatingPrompt.h"
+#include "board/capture/CaptureQueue.h"
 #include "board/capture/CopyBack.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
@@ -52,6 +53,7 @@ struct AppServices {
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<Workspace> workspace;
+    QtCaptureQueue captureQueue;
     std::unique_ptr<BoardPreferences> preferences;
     std::unique_ptr<UpdatePreferences> updatePreferences;
     std::unique_ptr<VersionCheckWindows> versionCheckWindows;
@@ -80,6 +82,7 @@ struct AppServices {
         environment.scheduler = &scheduler;
         environment.clock = &clock;
         environment.preferences = preferences.get();
+        environment.captureQueue = &captureQueue;
         environment.boardDirectory = boardDirectory;
         return environment;
     }

@@ -76,6 +76,12 @@ public:
     virtual bool canReadImages() const = 0;
     virtual QList<QImage> readImages() const = 0;
 
+    // Called on any thread once what can be fetched of another program's new copy has arrived,
+    // so the copy can be read at once rather than at the next poll. One handler at a time; an
+    // empty one removes it, and once that call returns the old one is neither running nor called
+    // again. A pasteboard that learns of no changes never calls it.
+    virtual void setArrivalHandler(std::function<void()> handler) { (void)handler; }
+
     // Starts a new change; earlier content is gone.
     virtual void clearContents() = 0;
     // Flavours written after one clearContents are offered together, in the order written.

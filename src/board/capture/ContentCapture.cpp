@@ -1,6 +1,7 @@
 #include "board/capture/ContentCapture.h"
 
 #include "board/BoardLogging.h"
+#include "board/capture/PasteboardSnapshot.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
 #include "platform/Pasteboard.h"
@@ -9,6 +10,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QtMath>
@@ -49,30 +52,41 @@ struct UndecodableImage {
     QByteArray bytes;
 };
 
+// Capture runs on its worker thread, and tests read pasteboards on the main thread.
+QMutex &undecodableImagesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QList<UndecodableImage> &undecodableImages()
 {
     static QList<UndecodableImage> images;
     return images;
 }
 
+// A snapshot stands for the pasteboard it was taken of: each poll takes a new one.
 bool isKnownUndecodable(const Pasteboard &pasteboard, const QString &type, const QByteArray &bytes)
 {
+    const Pasteboard *identity = pasteboardIdentity(pasteboard);
     const qint64 count = pasteboard.changeCount();
+    QMutexLocker lock(&undecodableImagesMutex());
     const QList<UndecodableImage> &images = undecodableImages();
     return std::any_of(images.begin(), images.end(), [&](const UndecodableImage &image) {
-        return image.pasteboard == &pasteboard && image.changeCount == count && image.type == type &&
-               image.bytes == bytes;
+        return image.pasteboard == identity && image.changeCount == count && image.type == type && image.bytes == bytes;
     });
 }
 
 void rememberUndecodable(const Pasteboard &pasteboard, const QString &type, const QByteArray &bytes)
 {
+    const Pasteboard *identity = pasteboardIdentity(pasteboard);
     const qint64 count = pasteboard.changeCount();
+    QMutexLocker lock(&undecodableImagesMutex());
     QList<UndecodableImage> &images = undecodableImages();
     images.removeIf([&](const UndecodableImage &image) {
-        return image.pasteboard != &pasteboard || image.changeCount != count || image.type == type;
+        return image.pasteboard != identity || image.changeCount != count || image.type == type;
     });
-    images.append(UndecodableImage{&pasteboard, count, type, bytes});
+    images.append(UndecodableImage{identity, count, type, bytes});
 }
 
 // Whether the whole PNG decodes, as a tile will need it to: the header alone says nothing of a
@@ -410,7 +424,7 @@ std::optional<QByteArray> encodePNG(const QImage &image)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    // Capture runs on the main thread: Qt's default PNG effort takes ~11 s for a 4K photo, this
+    // Capture must not keep a copy waiting long: Qt's default PNG effort takes ~11 s for a 4K photo, this
     // level (zlib 2) under 2 s at a similar size. 90 and above would store uncompressed.
     writer.setQuality(70);
     if (!writer.write(image))

@@ -1,7 +1,9 @@
 #include "board/capture/PasteboardWatcher.h"
 
 #include "board/BoardLogging.h"
+#include "board/capture/CaptureQueue.h"
 #include "board/capture/ContentCapture.h"
+#include "board/capture/PasteboardSnapshot.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
@@ -12,6 +14,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <utility>
 
 namespace tesserine {
 
@@ -74,6 +79,68 @@ void markUnresolved(BoardModel &model, qint64 count)
     model.unresolvedSince = now(model);
 }
 
+// What a read of the copy with that count gave: a tile, or another try on a later tick.
+void settleRead(BoardModel &model, const std::optional<TileContent> &content,
+                const std::optional<RunningApplication> &source, qint64 count)
+{
+    if (content) {
+        model.unresolvedChangeCount.reset();
+        acceptCapture(model, *content, source, count);
+        return;
+    }
+    // Nothing readable yet: the owner may still be writing, or promised data is not there.
+    if (model.unresolvedChangeCount == count && model.unresolvedSince &&
+        now(model) - *model.unresolvedSince > unreadableCopyTimeout) {
+        if (const Pasteboard *pasteboard = model.environment().pasteboard)
+            qCDebug(lcCapture) << "copy dropped: nothing usable arrived within" << unreadableCopyTimeout
+                               << "s; offered types:" << pasteboard->types();
+        model.lastChangeCount = count;
+        model.unresolvedChangeCount.reset();
+    } else if (model.unresolvedChangeCount != count) {
+        model.unresolvedChangeCount = count;
+        model.unresolvedSince = now(model);
+    }
+}
+
+// The end of a read on the capture queue, back on the main thread.
+void finishCapture(BoardModel &model, const std::optional<TileContent> &content,
+                   const std::optional<RunningApplication> &source, qint64 count, qint64 settledBefore)
+{
+    model.captureInFlight = false;
+    const qint64 settled = model.lastChangeCount;
+    settleRead(model, content, source, count);
+    if (settled != settledBefore) {
+        // This application wrote the pasteboard meanwhile: the copy still gets its tile, but
+        // the later change stays dealt with.
+        model.lastChangeCount = settled;
+        model.unresolvedChangeCount.reset();
+    }
+    // A poll asked for meanwhile (a copy made while this one was read, or a tick) runs now, in
+    // its turn.
+    if (std::exchange(model.pollAfterCapture, false))
+        pollPasteboard(model);
+}
+
+// Asks for a poll on the main thread as soon as another program's copy has arrived; notices
+// that come before that poll has run share it.
+void watchArrivals(BoardModel &model)
+{
+    const BoardEnvironment &environment = model.environment();
+    MainScheduler *scheduler = environment.scheduler;
+    QPointer<BoardModel> weak(&model);
+    auto queued = std::make_shared<std::atomic<bool>>(false);
+    environment.pasteboard->setArrivalHandler([scheduler, weak, queued] {
+        if (queued->exchange(true))
+            return;
+        scheduler->nextTurn([weak, queued] {
+            queued->store(false);
+            if (weak)
+                pollPasteboard(*weak);
+        });
+    });
+    model.watchesArrivals = true;
+}
+
 } // namespace
 
 void startWatching(BoardModel &model)
@@ -95,7 +162,9 @@ void startWatching(BoardModel &model)
                     noteActivatedApplication(*weak, app);
             });
     }
-    // The poll runs in the timer's own callback: it is on the main thread and once per tick.
+    watchArrivals(model);
+    // The poll runs in the timer's own callback: it is on the main thread and once per tick. It
+    // stays beside the arrival notices for copies whose data comes late and for idle bookkeeping.
     model.timer = environment.scheduler->repeat(pollInterval, [weak]() {
         if (weak)
             pollPasteboard(*weak);
@@ -138,8 +207,13 @@ std::optional<RunningApplication> resolveSourceApplication(const BoardModel &mod
 void pollPasteboard(BoardModel &model)
 {
     Pasteboard *pasteboard = model.environment().pasteboard;
+    // A copy being read is settled first; its end polls again if the pasteboard moved meanwhile.
     if (!pasteboard)
         return;
+    if (model.captureInFlight) {
+        model.pollAfterCapture = true;
+        return;
+    }
     limitTransfers(model, *pasteboard);
     const std::optional<RunningApplication> front = frontmost(model);
     const qint64 count = pasteboard->changeCount();
@@ -158,23 +232,23 @@ void pollPasteboard(BoardModel &model)
         return;
     }
 
-    if (const std::optional<TileContent> content = readPasteboardContent(*pasteboard, acceptsHugeCopies(model))) {
-        model.unresolvedChangeCount.reset();
-        acceptCapture(model, *content, source, count);
+    const bool huge = acceptsHugeCopies(model);
+    CaptureQueue *queue = model.environment().captureQueue;
+    if (!queue) {
+        settleRead(model, readPasteboardContent(*pasteboard, huge), source, count);
         return;
     }
-
-    // Nothing readable yet: the owner may still be writing, or promised data is not there.
-    if (model.unresolvedChangeCount == count && model.unresolvedSince &&
-        now(model) - *model.unresolvedSince > unreadableCopyTimeout) {
-        qCDebug(lcCapture) << "copy dropped: nothing usable arrived within" << unreadableCopyTimeout
-                           << "s; offered types:" << pasteboard->types();
-        model.lastChangeCount = count;
-        model.unresolvedChangeCount.reset();
-    } else if (model.unresolvedChangeCount != count) {
-        model.unresolvedChangeCount = count;
-        model.unresolvedSince = now(model);
-    }
+    // Redrawing a picture or parsing a large document takes far longer than a frame: the copy
+    // is read from a snapshot on the queue, and settled back here in the order copies came.
+    auto snapshot = std::make_shared<const PasteboardSnapshot>(*pasteboard);
+    auto content = std::make_shared<std::optional<TileContent>>();
+    model.captureInFlight = true;
+    QPointer<BoardModel> weak(&model);
+    queue->run([snapshot, content, huge] { *content = readPasteboardContent(*snapshot, huge); },
+               [weak, content, source, count, settledBefore = model.lastChangeCount] {
+                   if (weak)
+                       finishCapture(*weak, *content, source, count, settledBefore);
+               });
 }
 
 void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,

@@ -1,5 +1,7 @@
 #include "board/model/BoardModel.h"
 
+#include "platform/Pasteboard.h"
+
 #include <algorithm>
 
 namespace tesserine {
@@ -61,6 +63,8 @@ BoardModel::~BoardModel()
 {
     if (activationObserver && m_environment.workspace)
         m_environment.workspace->removeActivationObserver(*activationObserver);
+    if (watchesArrivals && m_environment.pasteboard)
+        m_environment.pasteboard->setArrivalHandler({});
 }
 
 void BoardModel::setTiles(QList<Tile> tiles)

@@ -21,6 +21,7 @@
 namespace tesserine {
 
 class Pasteboard;
+class CaptureQueue;
 class Workspace;
 class UserDefaults;
 class Clock;
@@ -34,6 +35,8 @@ struct BoardEnvironment {
     MainScheduler *scheduler = nullptr;
     Clock *clock = nullptr;
     BoardPreferences *preferences = nullptr;
+    // Where copies are read into tile content; none reads them within the poll.
+    CaptureQueue *captureQueue = nullptr;
     // Folder of board.json and its blobs folder.
     QString boardDirectory;
 };
@@ -137,6 +140,12 @@ public:
     // no earlier than this; the wait doubles on each failure.
     std::optional<Date> retryNotBefore;
     double retryDelay = 0;
+    // A copy is being read on the capture queue; no other is read until it is settled.
+    bool captureInFlight = false;
+    // A poll came while it was read: it runs once the copy is settled.
+    bool pollAfterCapture = false;
+    // The pasteboard's arrival handler is this model's watcher's (removed with the model).
+    bool watchesArrivals = false;
 
     // --- storage state (not persisted) ----------------------------------------------------
     // Whether the last data-file write failed for lack of space (ENOSPC, EDQUOT).

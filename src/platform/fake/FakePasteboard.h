@@ -26,6 +26,7 @@ public:
     QList<QUrl> readURLs() const override { return m_urls; }
     bool canReadImages() const override { return !m_images.isEmpty(); }
     QList<QImage> readImages() const override { return m_images; }
+    void setArrivalHandler(std::function<void()> handler) override { m_arrivalHandler = std::move(handler); }
 
     void clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;
@@ -45,6 +46,15 @@ public:
     // Provides late data for a type already offered, without a new change.
     void provideLater(const QString &type, const QByteArray &data) { m_data[type] = data; }
 
+    // Tells the arrival handler that the copy's data is all there, as a pasteboard that fetches
+    // in the background does.
+    void announceArrival() const
+    {
+        if (m_arrivalHandler)
+            m_arrivalHandler();
+    }
+    bool hasArrivalHandler() const { return bool(m_arrivalHandler); }
+
     // The flavours written since the last clearContents, in write order.
     const QStringList &writtenTypes() const { return m_writtenTypes; }
     int clearCount() const { return m_clearCount; }
@@ -62,6 +72,7 @@ private:
     QList<QImage> m_images;
     QStringList m_writtenTypes;
     int m_clearCount = 0;
+    std::function<void()> m_arrivalHandler;
 };
 
 } // namespace tesserine

@@ -117,6 +117,12 @@ struct X11Pasteboard::Private {
     } own;
     bool hasOwnWrite = false;
     uint32_t lastOwnSequence = 0;
+    // The copy whose arrival was last announced.
+    quint64 announcedGeneration = 0;
+
+    // --- guarded by handlerMutex ------------------------------------------------------------
+    std::mutex handlerMutex;
+    std::function<void()> arrivalHandler;
 
     // --- worker thread only -----------------------------------------------------------------
     xcb_window_t requestor = XCB_NONE;
@@ -160,6 +166,8 @@ struct X11Pasteboard::Private {
     void serve(const xcb_selection_request_event_t *event);
     bool serveTarget(xcb_window_t window, xcb_atom_t property, xcb_atom_t target, const Own &content);
     void checkTimeouts();
+    // Tells the arrival handler, once per copy, when nothing more of that copy is on its way.
+    void announceArrival(quint64 generation);
     int nextTimeout() const;
     // At most limit bytes of the property, deleted once read; none when it is absent, and
     // *tooLarge set (the property deleted unread) when it holds more.
@@ -407,8 +415,10 @@ void X11Pasteboard::Private::ownershipChanged(const xcb_xfixes_selection_notify_
     requestor = XCB_NONE;
     request = Request{};
     plan.clear();
-    if (event->owner == XCB_NONE)
+    if (event->owner == XCB_NONE) {
+        announceArrival(workerGeneration);
         return;
+    }
     makeRequestor(event->selection_timestamp);
     plan.append(Fetch{QStringLiteral("TARGETS"), QStringLiteral("TARGETS")});
     startRequest();
@@ -491,6 +501,8 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
                             if (!foreign.types.contains(PasteboardType::string))
                                 foreign.types.append(PasteboardType::string);
                         }
+                        done.unlock();
+                        announceArrival(generation);
                     });
                 } else {
                     foreign.pending.remove(PasteboardType::rtf);
@@ -502,6 +514,7 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
         }
     }
     startRequest();
+    announceArrival(workerGeneration);
 }
 
 void X11Pasteboard::Private::targetsArrived(const QByteArray &data)
@@ -651,6 +664,7 @@ void X11Pasteboard::Private::abandonTransfer()
     }
     xcb_destroy_window(connection, requestor);
     requestor = XCB_NONE;
+    announceArrival(workerGeneration);
 }
 
 // Stops the current transfer, which has passed the limit, and goes on with the owner's other
@@ -689,6 +703,20 @@ void X11Pasteboard::Private::checkTimeouts()
             outgoing.removeAt(i);
         }
     }
+}
+
+void X11Pasteboard::Private::announceArrival(quint64 generation)
+{
+    {
+        QMutexLocker lock(&mutex);
+        if (foreign.generation != generation || announcedGeneration == generation || own.active ||
+            !foreign.targetsKnown || !foreign.pending.isEmpty())
+            return;
+        announcedGeneration = generation;
+    }
+    std::lock_guard handlerLock(handlerMutex);
+    if (arrivalHandler)
+        arrivalHandler();
 }
 
 bool X11Pasteboard::Private::serveTarget(xcb_window_t window, xcb_atom_t property, xcb_atom_t target,
@@ -913,6 +941,12 @@ QList<QImage> X11Pasteboard::readImages() const
     return d->own.active ? QList<QImage>() : d->foreign.images;
 }
 
+void X11Pasteboard::setArrivalHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(d->handlerMutex);
+    d->arrivalHandler = std::move(handler);
+}
+
 bool X11Pasteboard::isFetching() const
 {
     QMutexLocker lock(&d->mutex);
@@ -939,12 +973,17 @@ bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
     QList<xcb_atom_t> targets;
     for (const QString &target : x11mime::targetsForType(type))
         targets.append(d->intern(target.toUtf8()));
-    std::optional<QByteArray> html;
-    const bool rich = type == PasteboardType::rtf || type == PasteboardType::rtfd;
-    if (rich) {
-        // Most Linux programs paste HTML rather than RTF.
-        if (const auto document = readRichDocument(data, type == PasteboardType::rtfd))
-            html = toHtml(*document).toUtf8();
+    // Most Linux programs paste HTML rather than RTF. Converting a large document takes long, so
+    // it is made on the serving thread when a program first asks for it.
+    std::shared_ptr<Private::LaterData> html;
+    if (type == PasteboardType::rtf || type == PasteboardType::rtfd) {
+        html = std::make_shared<Private::LaterData>();
+        html->make = [data, rtfd = type == PasteboardType::rtfd]() -> std::optional<QByteArray> {
+            const auto document = readRichDocument(data, rtfd);
+            if (!document)
+                return std::nullopt;
+            return toHtml(*document).toUtf8();
+        };
     }
     const xcb_atom_t htmlTarget = html ? d->intern("text/html") : XCB_NONE;
     bool started = false;
@@ -963,9 +1002,10 @@ bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
                 d->own.targets.append(target);
             d->own.dataByTarget.insert(target, data);
         }
-        if (html && htmlTarget != XCB_NONE && !d->own.dataByTarget.contains(htmlTarget)) {
+        if (html && htmlTarget != XCB_NONE && !d->own.dataByTarget.contains(htmlTarget) &&
+            !d->own.laterByTarget.contains(htmlTarget)) {
             d->own.targets.append(htmlTarget);
-            d->own.dataByTarget.insert(htmlTarget, *html);
+            d->own.laterByTarget.insert(htmlTarget, html);
         }
     }
     if (started) {

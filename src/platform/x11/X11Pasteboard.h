@@ -40,6 +40,8 @@ public:
     QList<QUrl> readURLs() const override;
     bool canReadImages() const override;
     QList<QImage> readImages() const override;
+    // Called on the worker thread (or the converter's) once the offered flavours have arrived.
+    void setArrivalHandler(std::function<void()> handler) override;
 
     void clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;

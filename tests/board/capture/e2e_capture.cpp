@@ -1,3 +1,4 @@
+#include "board/capture/CaptureQueue.h"
 #include "board/capture/CopyBack.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<X11Pasteboard> m_pasteboard;
     std::unique_ptr<X11Workspace> m_workspace;
     QtMainScheduler m_scheduler;
+    QtCaptureQueue m_captureQueue;
     SystemClock m_clock;
     std::unique_ptr<BoardModel> m_model;
     QString m_terminal;
@@ -129,6 +131,7 @@ private slots:
         env.scheduler = &m_scheduler;
         env.clock = &m_clock;
         env.preferences = m_preferences.get();
+        env.captureQueue = &m_captureQueue;
         env.boardDirectory = defaultBoardDirectory();
         QVERIFY(env.boardDirectory.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
         m_model = std::make_unique<BoardModel>(env);
@@ -203,6 +206,38 @@ private slots:
         QCOMPARE(readClipboard().out, QByteArray("first text"));
         QTest::qWait(int(pollInterval * 4000));
         QCOMPARE(m_model->tiles(), before);
+    }
+
+    // The TIFF takes a good while to become a PNG; the text copied meanwhile waits its turn.
+    void aLargeTiffAndATextRightAfterItBecomeTilesInOrder()
+    {
+        const QTemporaryDir dir;
+        const QString tiffFile = dir.filePath(QStringLiteral("photo.tiff"));
+        QImage photo(3840, 2160, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                line[x] = qRgb(x * 255 / photo.width(), y * 255 / photo.height(), (x ^ y) & 0x3f);
+        }
+        QVERIFY(photo.save(tiffFile, "TIFF"));
+        const int before = m_model->tileCount();
+        QProcess *owner = offer({QStringLiteral("--tiff"), tiffFile});
+        QVERIFY(owner);
+        // X11 keeps only the latest owner's data: the text may take over once the TIFF is read.
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->captureInFlight || m_model->tileCount() > before, 10000);
+        QVERIFY(m_session.offerWithXclip("copied after the photo"));
+        m_session.stopBackground(owner);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_model->tileCount() == before + 2,
+            qPrintable(QStringLiteral("%1 tiles, %2 before").arg(m_model->tileCount()).arg(before)), 20000);
+        const QList<Tile> tiles = m_model->tiles();
+        QVERIFY(tiles.at(0).content.asPlain());
+        QCOMPARE(tiles.at(0).content.asPlain()->text, QStringLiteral("copied after the photo"));
+        QVERIFY(tiles.at(1).content.isImage());
+        QCOMPARE(QImage::fromData(tiles.at(1).content.asImage()->data, "PNG").size(), photo.size());
+        QVERIFY(tiles.at(0).zRank > tiles.at(1).zRank);
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->lastChangeCount == m_pasteboard->changeCount(), 5000);
     }
 
     void anImageTileCopiedBackOffersPNGAndTIFF()

@@ -1,4 +1,5 @@
 #include "board/capture/ContentCapture.h"
+#include "board/capture/PasteboardSnapshot.h"
 #include "board/model/BoardModel.h"
 #include "platform/fake/FakePasteboard.h"
 #include "platform/richtext/RichText.h"
@@ -275,6 +276,12 @@ void ContentCaptureTest::readsPasteboard()
     pasteboard.beginForeignCopy();
     setup(pasteboard);
     const std::optional<TileContent> content = readPasteboardContent(pasteboard, acceptsHuge);
+    // The watcher reads a snapshot off the main thread: it must read as the pasteboard does,
+    // and stay what it was when the pasteboard moves on.
+    const PasteboardSnapshot snapshot(pasteboard);
+    pasteboard.beginForeignCopy();
+    pasteboard.offerString(QStringLiteral("a later copy"));
+    QVERIFY(readPasteboardContent(snapshot, acceptsHuge) == content);
     if (kind == QLatin1String("none")) {
         QVERIFY(!content);
         return;
@@ -289,7 +296,7 @@ void ContentCaptureTest::readsPasteboard()
         QCOMPARE(content->asRich()->format, size.height() ? RichFormat::Rtfd : RichFormat::Rtf);
         // The document is kept exactly as the owner provided it.
         QCOMPARE(content->asRich()->data,
-                 *pasteboard.dataForType(size.height() ? PasteboardType::rtfd : PasteboardType::rtf));
+                 *snapshot.dataForType(size.height() ? PasteboardType::rtfd : PasteboardType::rtf));
     } else if (kind == QLatin1String("image")) {
         QVERIFY(content->isImage());
         QCOMPARE(pngSize(content->asImage()->data), size);
@@ -346,8 +353,11 @@ void ContentCaptureTest::anUndecodableImageIsDecodedOncePerChange()
         QFile written(errors.fileName());
         return written.open(QIODevice::ReadOnly) ? written.readAll().count("libpng error") : -1;
     };
-    for (int poll = 0; poll < 5; ++poll)
+    // Each poll may read a fresh snapshot of the same change.
+    for (int poll = 0; poll < 5; ++poll) {
         QVERIFY(!readPasteboardContent(pasteboard, false));
+        QVERIFY(!readPasteboardContent(PasteboardSnapshot(pasteboard), false));
+    }
     QCOMPARE(imageWarnings(), 1);
 
     // The same bytes in a new copy are a new change.

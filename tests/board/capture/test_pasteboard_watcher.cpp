@@ -11,6 +11,7 @@
 #include "platform/fake/FakeWorkspace.h"
 #include "support/FakeBoard.h"
 #include "support/Images.h"
+#include "support/ManualCaptureQueue.h"
 #include "support/SmallFileSystem.h"
 
 #include <QBuffer>
@@ -52,6 +53,25 @@ struct Board : test::FakeBoard {
     }
     std::optional<QString> sourceOfFirst() const { return model->tiles().value(0).sourceBundleIdentifier; }
     bool pending() const { return pasteboard.changeCount() != model->lastChangeCount; }
+};
+
+// A board whose copies are read on a capture queue the test finishes by hand.
+struct QueuedBoard : Board {
+    test::ManualCaptureQueue queue;
+
+    QueuedBoard()
+    {
+        BoardEnvironment env = environment();
+        env.captureQueue = &queue;
+        model = std::make_unique<BoardModel>(env);
+        model->setBoardSize(QSizeF(1440, 900));
+        attachBoardOperations(*model);
+    }
+    void copyAndAnnounce(const QString &text)
+    {
+        copyText(text);
+        pasteboard.announceArrival();
+    }
 };
 
 QByteArray pngBytes()
@@ -454,6 +474,97 @@ private slots:
         board.tick();
         QCOMPARE(board.texts(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         QVERIFY(QFile::exists(boardDocumentPath(board.dir.path())));
+    }
+
+    void aChangeNoticePollsAtOnce()
+    {
+        Board board;
+        board.workspace.setFrontmost(editor);
+        startWatching(*board.model);
+        board.copyText(QStringLiteral("noticed"));
+        board.pasteboard.announceArrival();
+        board.scheduler.runPending();
+        QCOMPARE(board.texts(), QStringList{QStringLiteral("noticed")});
+        QCOMPARE(board.sourceOfFirst(), editor.bundleIdentifier);
+
+        // Without a notice the timer still finds the copy.
+        board.copyText(QStringLiteral("ticked"));
+        board.scheduler.runPending();
+        QCOMPARE(board.model->tileCount(), 1);
+        board.tick();
+        QCOMPARE(board.texts(), (QStringList{QStringLiteral("ticked"), QStringLiteral("noticed")}));
+    }
+
+    void noticesDuringAReadDoNotReadTheCopyTwice()
+    {
+        QueuedBoard board;
+        startWatching(*board.model);
+        board.copyAndAnnounce(QStringLiteral("one"));
+        board.pasteboard.announceArrival();
+        board.scheduler.runPending();
+        QCOMPARE(board.queue.startedCount(), 1);
+
+        // Notices and ticks while the copy is read start nothing of their own.
+        board.pasteboard.announceArrival();
+        board.scheduler.runPending();
+        board.tick(2);
+        QCOMPARE(board.queue.startedCount(), 1);
+        QVERIFY(board.model->tiles().isEmpty());
+
+        QVERIFY(board.queue.finishNext());
+        board.scheduler.runPending();
+        QCOMPARE(board.texts(), QStringList{QStringLiteral("one")});
+        QCOMPARE(board.queue.startedCount(), 1);
+        QVERIFY(!board.pending());
+    }
+
+    void copiesMadeWhileOneIsReadBecomeTilesInOrder()
+    {
+        QueuedBoard board;
+        startWatching(*board.model);
+        board.copyAndAnnounce(QStringLiteral("first"));
+        board.scheduler.runPending();
+        board.copyAndAnnounce(QStringLiteral("second"));
+        board.scheduler.runPending();
+        QCOMPARE(board.queue.pendingCount(), 1);
+
+        // The first copy's content is what was on the pasteboard when it was read.
+        QVERIFY(board.queue.finishNext());
+        QCOMPARE(board.texts(), QStringList{QStringLiteral("first")});
+        QCOMPARE(board.queue.pendingCount(), 1);
+        QVERIFY(board.queue.finishNext());
+        QCOMPARE(board.texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+        QVERIFY(!board.pending());
+    }
+
+    void ownWriteWhileACopyIsReadIsNotCaptured()
+    {
+        QueuedBoard board;
+        startWatching(*board.model);
+        board.copyAndAnnounce(QStringLiteral("theirs"));
+        board.scheduler.runPending();
+
+        board.pasteboard.clearContents();
+        board.pasteboard.setString(QStringLiteral("ours"), PasteboardType::string);
+        noteOwnPasteboardWrite(*board.model);
+        QVERIFY(board.queue.finishNext());
+        board.tick(2);
+        QCOMPARE(board.texts(), QStringList{QStringLiteral("theirs")});
+        QCOMPARE(board.queue.startedCount(), 1);
+        QVERIFY(!board.pending());
+    }
+
+    void aReadThatOutlivesItsModelIsDropped()
+    {
+        QueuedBoard board;
+        startWatching(*board.model);
+        QVERIFY(board.pasteboard.hasArrivalHandler());
+        board.copyAndAnnounce(QStringLiteral("late"));
+        board.scheduler.runPending();
+        board.model.reset();
+        QVERIFY(!board.pasteboard.hasArrivalHandler());
+        QVERIFY(board.queue.finishNext());
+        board.scheduler.runPending();
     }
 
     void theWatcherStopsWithItsModel()

@@ -134,6 +134,8 @@ private slots:
     void htmlCopyIsNeverTakenAsPlainFirst();
     void htmlThatCannotBecomeRtfKeepsItsText_data();
     void htmlThatCannotBecomeRtfKeepsItsText();
+    void arrivalIsAnnouncedOnceTheCopyIsHere_data();
+    void arrivalIsAnnouncedOnceTheCopyIsHere();
     void ownerThatNeverAnswers();
     void transfersStopAtTheLimit_data();
     void transfersStopAtTheLimit();
@@ -317,6 +319,45 @@ void X11PasteboardEndToEnd::htmlThatCannotBecomeRtfKeepsItsText()
     const QStringList lines = content->asPlain()->text.split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), first);
     QVERIFY2(lines.last().endsWith(last), qPrintable(lines.last()));
+}
+
+void X11PasteboardEndToEnd::arrivalIsAnnouncedOnceTheCopyIsHere_data()
+{
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("text") << false << PasteboardType::string;
+    // Its RTF is made on the converter thread after the transfer.
+    QTest::newRow("HTML only") << true << PasteboardType::rtf;
+}
+
+void X11PasteboardEndToEnd::arrivalIsAnnouncedOnceTheCopyIsHere()
+{
+    QFETCH(bool, html);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("copy.html"), "<p><b>arrived</b></p>");
+    const QStringList offer = html ? QStringList{QStringLiteral("--data"), QStringLiteral("text/html"), file}
+                                   : QStringList{QStringLiteral("--text"), QStringLiteral("arrived")};
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    std::atomic<int> announced = 0;
+    std::atomic<bool> readableWhenAnnounced = false;
+    pasteboard.setArrivalHandler([&] {
+        readableWhenAnnounced = pasteboard.dataForType(type).has_value() && !pasteboard.isFetching();
+        ++announced;
+    });
+    QVERIFY(startOwner(session, offer));
+    QTRY_COMPARE(announced.load(), 1);
+    QVERIFY(readableWhenAnnounced);
+    QTest::qWait(300);
+    QCOMPARE(announced.load(), 1);
+
+    // Removed, it is called no more.
+    pasteboard.setArrivalHandler({});
+    QVERIFY(startOwner(session, offer));
+    QTest::qWait(500);
+    QCOMPARE(announced.load(), 1);
 }
 
 void X11PasteboardEndToEnd::ownerThatNeverAnswers()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "board/capture/CaptureQueue.h"
+
+#include <deque>
+#include <utility>
+
+namespace tesserine::test {
+
+// A capture queue whose jobs wait until the test finishes them, work and result both on the
+// test's thread, so a test can act while a copy is being read.
+class ManualCaptureQueue final : public CaptureQueue {
+public:
+    void run(Work work, Work done) override
+    {
+        m_jobs.emplace_back(std::move(work), std::move(done));
+        ++m_started;
+    }
+
+    // Runs the oldest job; false when there is none.
+    bool finishNext()
+    {
+        if (m_jobs.empty())
+            return false;
+        auto [work, done] = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        work();
+        done();
+        return true;
+    }
+    int pendingCount() const { return int(m_jobs.size()); }
+    // Every job ever given.
+    int startedCount() const { return m_started; }
+
+private:
+    std::deque<std::pair<Work, Work>> m_jobs;
+    int m_started = 0;
+};
+
+} // namespace tesserine::test
