@@ -1,9 +1,21 @@
 // Main-thread cost of capturing large copies from the pasteboard (its data already arrived, as
 // the X11 pasteboard's worker delivers it), with the peak resident memory of each capture; and
 // the peak memory of the X11 pasteboard while a hostile owner streams 200 MB over INCR (needs
-// Xvfb and the tests' helper_clipboard_owner; skipped without them).
+// Xvfb and the tests' helper_clipboard_owner; skipped without them). Then the watcher capturing
+// a 4K TIFF, a 10,000 x 10,000 PNG and a 1 MB HTML page into saved tiles: the longest the main
+// thread is busy at a time (a 2 ms timer that records its own lateness), with the copies read on
+// the capture thread and, for comparison, within the poll.
+#include "board/capture/CaptureQueue.h"
 #include "board/capture/ContentCapture.h"
+#include "board/capture/PasteboardWatcher.h"
+#include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
+#include "board/model/BoardPreferences.h"
+#include "platform/Clock.h"
+#include "platform/MainScheduler.h"
 #include "platform/fake/FakePasteboard.h"
+#include "platform/fake/FakeUserDefaults.h"
+#include "platform/fake/FakeWorkspace.h"
 #include "platform/richtext/RichText.h"
 #include "platform/x11/X11Pasteboard.h"
 
@@ -14,7 +26,10 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 
 #include <algorithm>
 #include <atomic>
@@ -185,6 +200,77 @@ void measureIncrStream()
     server.waitForFinished(5000);
 }
 
+// The longest gap beyond its interval between two fires of a 2 ms timer on the main thread.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = double(m_clock.nsecsElapsed()) / 1e6;
+            m_longest = std::max(m_longest, now - m_last - 2.0);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    double longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+// One copy through the watcher into a saved tile, with or without the capture thread.
+void measureStall(const char *name, const std::function<void(FakePasteboard &)> &offer, bool onCaptureThread)
+{
+    QTemporaryDir dir;
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+    FakeUserDefaults defaults;
+    BoardPreferences preferences(defaults);
+    QtMainScheduler scheduler;
+    SystemClock clock;
+    QtCaptureQueue queue;
+    BoardEnvironment env;
+    env.pasteboard = &pasteboard;
+    env.workspace = &workspace;
+    env.defaults = &defaults;
+    env.scheduler = &scheduler;
+    env.clock = &clock;
+    env.preferences = &preferences;
+    env.captureQueue = onCaptureThread ? &queue : nullptr;
+    env.boardDirectory = dir.path();
+    BoardModel model(env);
+    model.setBoardSize(QSizeF(1920, 1080));
+    attachBoardOperations(model);
+    startWatching(model);
+
+    pasteboard.beginForeignCopy();
+    offer(pasteboard);
+    PeakSampler sampler;
+    QElapsedTimer timer;
+    timer.start();
+    StallProbe probe;
+    pasteboard.announceArrival();
+    while (model.tileCount() == 0 && timer.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const double total = double(timer.nsecsElapsed()) / 1e6;
+    // The probe's first fire after a stall is what records it.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const double peak = sampler.stop();
+    std::printf("%-34s %-14s main thread busy at most %8.1f ms  copy -> saved %8.1f ms  peak +%7.1f MiB%s\n", name,
+                onCaptureThread ? "capture thread" : "within poll", probe.longest(), total, peak,
+                model.tileCount() ? "" : "  [no tile]");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -249,6 +335,38 @@ int main(int argc, char **argv)
         pasteboard.offer(PasteboardType::png, png);
         std::printf("10000x10000 PNG source: %lld bytes\n", qint64(png.size()));
         measure("PNG 10000x10000 (redrawn)", pasteboard, 2);
+    }
+
+    // --- the main thread while the watcher captures ------------------------------------------
+    {
+        const QByteArray tiff = encode(photo(3840, 2160), "tiff");
+        const QByteArray hugePng = encode(photo(10000, 10000), "png");
+        QString html = QStringLiteral("<html><body>");
+        while (html.size() < 1024 * 1024)
+            html += QStringLiteral("<p>Some <b>bold</b>, <i>italic</i> and <a href=\"https://example.org\">linked</a> "
+                                   "text in a paragraph of a web page.</p>\n");
+        html += QStringLiteral("</body></html>");
+        // What the X11 pasteboard offers of a 1 MB HTML-only copy (too large to become RTF): its
+        // text, made on its converter thread; and of a 400 kB page, the RTF.
+        const QByteArray pageText = plainTextFromHtml(html).toUtf8();
+        const QByteArray pageRtf = rtfFromHtml(html.left(400 * 1024) + QStringLiteral("</body></html>"));
+        for (const bool onCaptureThread : {true, false}) {
+            measureStall(
+                "TIFF 3840x2160", [&](FakePasteboard &pb) { pb.offer(PasteboardType::tiff, tiff); }, onCaptureThread);
+            measureStall(
+                "PNG 10000x10000", [&](FakePasteboard &pb) { pb.offer(PasteboardType::png, hugePng); },
+                onCaptureThread);
+            measureStall(
+                "HTML 1 MB (its text)", [&](FakePasteboard &pb) { pb.offer(PasteboardType::string, pageText); },
+                onCaptureThread);
+            measureStall(
+                "HTML 400 kB (as RTF)",
+                [&](FakePasteboard &pb) {
+                    pb.offer(PasteboardType::rtf, pageRtf);
+                    pb.offer(PasteboardType::string, pageText);
+                },
+                onCaptureThread);
+        }
     }
     return 0;
 }

@@ -1,8 +1,11 @@
 // The watcher's two budgets on a private X server, with the real X11 pasteboard and workspace:
 //   idle:    CPU time of the whole process while nothing is copied, as a share of one core;
-//   latency: from starting `xclip` with a text to the tile being saved, p50 and p95.
+//   latency: from starting `xclip` with a text to the tile being saved, p50 and p95, beside the
+//            plain X transfer of the same copies: from the same start to the text having reached
+//            another client (a second pasteboard that only fetches), and the CPU per copy.
 // Usage: bench_watcher [--idle-seconds N] [--copies N]   (defaults: 300 s, 100 copies)
 // Needs Xvfb, openbox, xterm, xdotool and xclip.
+#include "board/capture/CaptureQueue.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
@@ -28,7 +31,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -145,6 +150,29 @@ QMap<QString, double> threadCpuSeconds()
     return result;
 }
 
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Runs the event loop until done() holds after one of the model's tile changes, or the timeout.
+bool waitForTiles(BoardModel &model, const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    const auto check = QObject::connect(&model, &BoardModel::tilesChanged, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(check);
+    return done();
+}
+
 double percentile(QList<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -193,6 +221,7 @@ int main(int argc, char **argv)
     X11Pasteboard pasteboard;
     X11Workspace workspace;
     QtMainScheduler scheduler;
+    QtCaptureQueue captureQueue;
     SystemClock clock;
     if (!pasteboard.isConnected() || !workspace.isConnected()) {
         std::fprintf(stderr, "bench_watcher: no X connection\n");
@@ -205,6 +234,7 @@ int main(int argc, char **argv)
     env.scheduler = &scheduler;
     env.clock = &clock;
     env.preferences = &preferences;
+    env.captureQueue = &captureQueue;
     env.boardDirectory = defaultBoardDirectory();
     BoardModel model(env);
     model.setBoardSize(QSizeF(1280, 800));
@@ -260,12 +290,21 @@ int main(int argc, char **argv)
     }
 
     // --- copy -> saved latency ------------------------------------------------------------
+    // The floor: another client that only fetches what is offered, told on its worker thread.
+    X11Pasteboard plain;
+    std::atomic<qint64> plainArrival = 0;
+    plain.setArrivalHandler([&] { plainArrival = monotonicNanoseconds(); });
     QList<double> latencies;
+    QList<double> transfers;
+    double copyCpu = 0;
     const QString document = boardDocumentPath(env.boardDirectory);
     for (int i = 0; i < copies; ++i) {
         // Copies land at random phases of the poll interval.
         spin(int(QRandomGenerator::global()->bounded(400)) + 50);
         const QString text = QStringLiteral("bench copy %1").arg(i);
+        plainArrival = 0;
+        const double cpuAtCopy = processCpuSeconds();
+        const qint64 start = monotonicNanoseconds();
         QElapsedTimer timer;
         timer.start();
         auto *xclip = new QProcess(&app);
@@ -274,7 +313,8 @@ int main(int argc, char **argv)
         xclip->write(text.toUtf8());
         xclip->closeWriteChannel();
         // addTile saves before it returns, so a tile seen here is a tile on disk.
-        const bool saved = spinUntil(
+        const bool saved = waitForTiles(
+            model,
             [&] {
                 return !model.tiles().isEmpty() && model.tiles().first().content.asPlain() &&
                        model.tiles().first().content.asPlain()->text == text;
@@ -285,11 +325,26 @@ int main(int argc, char **argv)
             continue;
         }
         latencies.append(double(timer.nsecsElapsed()) / 1e6);
+        // The CPU of this process for the copy, measured before xclip's exit is handled.
+        copyCpu += processCpuSeconds() - cpuAtCopy;
+        spinUntil([&] { return plainArrival != 0; }, 2000);
+        if (plainArrival != 0)
+            transfers.append(double(plainArrival - start) / 1e6);
     }
     const bool onDisk = QFileInfo::exists(document);
-    std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms (poll floor ~200 / ~380 ms)%s\n",
-                static_cast<long long>(latencies.size()), percentile(latencies, 0.5), percentile(latencies, 0.95),
+    const double p50 = percentile(latencies, 0.5);
+    const double p95 = percentile(latencies, 0.95);
+    const double plain50 = percentile(transfers, 0.5);
+    std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms%s\n",
+                static_cast<long long>(latencies.size()), p50, p95,
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
                 onDisk ? "" : " [board.json missing]");
+    std::printf("plain X transfer of the same copies: p50 %.1f ms, p95 %.1f ms; latency p50 %.1fx, p95 %.1fx of the "
+                "transfer's p50 (budget 25 ms, 4x, 8x)\n",
+                plain50, percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
+                plain50 > 0 ? p95 / plain50 : 0.0);
+    std::printf("CPU per captured copy (this process, the fetching second client included): %.2f ms (budget 5 ms "
+                "with no board shown)\n",
+                latencies.isEmpty() ? 0.0 : copyCpu * 1000 / double(latencies.size()));
     return latencies.size() == copies ? 0 : 1;
 }

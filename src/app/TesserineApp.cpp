@@ -275,7 +275,13 @@ int TesserineApp::exec(InstanceCommand command)
     connect(m_menus.get(), &AppMenus::showBoardRequested, &delegate, &TesserineAppDelegate::handleActivationRequest);
     connect(m_menus.get(), &AppMenus::quitRequested, &m_application, &QCoreApplication::quit, Qt::QueuedConnection);
     QTimer::singleShot(0, this, &TesserineApp::finishLaunching);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // A tile copied back is served by this process: a running clipboard manager keeps it.
+    if (m_services) {
+        if (auto *x11 = dynamic_cast<X11Pasteboard *>(m_services->pasteboard.get()))
+            x11->handOffToClipboardManager();
+    }
+    return code;
 }
 
 void TesserineApp::finishLaunching()

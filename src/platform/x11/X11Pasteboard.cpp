@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,8 +60,15 @@ struct X11Pasteboard::Private {
     bool ready = false;
 
     struct {
-        xcb_atom_t clipboard, targets, multiple, timestamp, incr, atomPair, utf8String, property, integer, atom, string;
+        xcb_atom_t clipboard, targets, multiple, timestamp, incr, atomPair, utf8String, property, integer, atom, string,
+            clipboardManager, saveTargets, saveProperty;
     } atoms{};
+
+    // A hand-off to the clipboard manager: answered by its SelectionNotify on the worker thread.
+    std::mutex handOffMutex;
+    std::condition_variable handOffAnswered;
+    bool handOffPending = false;
+    std::optional<bool> handOffResult;
 
     // --- guarded by mutex -------------------------------------------------------------------
     mutable QMutex mutex;
@@ -267,6 +276,9 @@ bool X11Pasteboard::Private::connect(const QByteArray &displayName)
     atoms.atomPair = intern("ATOM_PAIR");
     atoms.utf8String = intern("UTF8_STRING");
     atoms.property = intern("TESSERINE_SELECTION");
+    atoms.clipboardManager = intern("CLIPBOARD_MANAGER");
+    atoms.saveTargets = intern("SAVE_TARGETS");
+    atoms.saveProperty = intern("TESSERINE_SAVE_TARGETS");
     atoms.integer = XCB_ATOM_INTEGER;
     atoms.atom = XCB_ATOM_ATOM;
     atoms.string = XCB_ATOM_STRING;
@@ -362,9 +374,20 @@ void X11Pasteboard::Private::handle(xcb_generic_event_t *event)
         return;
     }
     switch (type) {
-    case XCB_SELECTION_NOTIFY:
-        selectionNotify(reinterpret_cast<xcb_selection_notify_event_t *>(event));
+    case XCB_SELECTION_NOTIFY: {
+        const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event);
+        if (notify->requestor == ownerWindow && notify->selection == atoms.clipboardManager &&
+            notify->target == atoms.saveTargets) {
+            std::lock_guard lock(handOffMutex);
+            if (handOffPending) {
+                handOffResult = notify->property != XCB_NONE;
+                handOffAnswered.notify_all();
+            }
+            break;
+        }
+        selectionNotify(notify);
         break;
+    }
     case XCB_PROPERTY_NOTIFY:
         propertyNotify(reinterpret_cast<xcb_property_notify_event_t *>(event));
         break;
@@ -945,6 +968,48 @@ void X11Pasteboard::setArrivalHandler(std::function<void()> handler)
 {
     std::lock_guard lock(d->handlerMutex);
     d->arrivalHandler = std::move(handler);
+}
+
+bool X11Pasteboard::handOffToClipboardManager(int timeoutMilliseconds)
+{
+    if (!d->ready || xcb_connection_has_error(d->connection))
+        return false;
+    QList<xcb_atom_t> targets;
+    {
+        QMutexLocker lock(&d->mutex);
+        if (!d->own.active)
+            return false;
+        targets = d->own.targets;
+    }
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        d->connection, xcb_get_selection_owner(d->connection, d->atoms.clipboardManager), nullptr);
+    const bool managed = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    if (!managed)
+        return false;
+    {
+        std::lock_guard lock(d->handOffMutex);
+        d->handOffPending = true;
+        d->handOffResult.reset();
+    }
+    // The flavours to keep, as the protocol lets the owner name them; the manager asks for each
+    // one from this process (served on the worker, lazily made ones included) and then answers.
+    xcb_change_property(d->connection, XCB_PROP_MODE_REPLACE, d->ownerWindow, d->atoms.saveProperty, d->atoms.atom, 32,
+                        uint32_t(targets.size()), targets.constData());
+    xcb_convert_selection(d->connection, d->ownerWindow, d->atoms.clipboardManager, d->atoms.saveTargets,
+                          d->atoms.saveProperty, XCB_CURRENT_TIME);
+    xcb_flush(d->connection);
+    d->wake();
+    std::unique_lock lock(d->handOffMutex);
+    d->handOffAnswered.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
+                                [&] { return d->handOffResult.has_value(); });
+    d->handOffPending = false;
+    const bool saved = d->handOffResult.value_or(false);
+    if (!d->handOffResult)
+        qCWarning(lcX11) << "the clipboard manager did not take the clipboard within" << timeoutMilliseconds << "ms";
+    else if (!saved)
+        qCWarning(lcX11) << "the clipboard manager refused to keep the clipboard";
+    return saved;
 }
 
 bool X11Pasteboard::isFetching() const

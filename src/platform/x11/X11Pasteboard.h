@@ -49,6 +49,12 @@ public:
     bool setString(const QString &string, const QString &type) override;
     bool writeURLs(const QList<QUrl> &urls) override;
 
+    // When this process owns the clipboard and a clipboard manager runs, hands the content to it
+    // (freedesktop clipboard-manager protocol: SAVE_TARGETS on CLIPBOARD_MANAGER) so that it
+    // stays pasteable after this process ends. Waits for the manager at most the timeout; true
+    // when it took the content.
+    bool handOffToClipboardManager(int timeoutMilliseconds = 3000);
+
     // True while another client's content is still being fetched (for tests and diagnostics).
     bool isFetching() const;
 

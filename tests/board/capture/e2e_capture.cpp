@@ -223,8 +223,16 @@ private slots:
         const int before = m_model->tileCount();
         QProcess *owner = offer({QStringLiteral("--tiff"), tiffFile});
         QVERIFY(owner);
-        // X11 keeps only the latest owner's data: the text may take over once the TIFF is read.
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->captureInFlight || m_model->tileCount() > before, 10000);
+        // X11 keeps only the latest owner's data: the text may take over once the TIFF is being
+        // read, by a read that began after it had arrived (one begun by a tick while it was on its
+        // way is followed by another).
+        const auto readingTheTiff = [&] {
+            QCoreApplication::processEvents();
+            const bool arrived = !m_pasteboard->isFetching() && m_pasteboard->dataForType(PasteboardType::tiff);
+            return arrived &&
+                   ((m_model->captureInFlight && !m_model->pollAfterCapture) || m_model->tileCount() > before);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readingTheTiff(), 10000);
         QVERIFY(m_session.offerWithXclip("copied after the photo"));
         m_session.stopBackground(owner);
 

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace tesserine;
 using namespace tesserine::test;
@@ -122,6 +124,108 @@ QByteArray windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb
     return bytes;
 }
 
+// A clipboard manager as the freedesktop protocol has it, on a connection and thread of its own:
+// it owns CLIPBOARD_MANAGER and, asked to save targets, fetches each one the requestor listed
+// from the clipboard's owner, then answers (or, when told to, never answers).
+class TinyClipboardManager {
+public:
+    explicit TinyClipboardManager(bool answers) : m_answers(answers)
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_manager = intern(m_connection, "CLIPBOARD_MANAGER");
+        m_clipboard = intern(m_connection, "CLIPBOARD");
+        m_saveTargets = intern(m_connection, "SAVE_TARGETS");
+        m_property = intern(m_connection, "MANAGER_PROPERTY");
+        xcb_set_selection_owner(m_connection, m_window, m_manager, XCB_CURRENT_TIME);
+        // A round trip: the server has made it the owner before anyone asks.
+        std::free(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_manager), nullptr));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TinyClipboardManager()
+    {
+        m_stop = true;
+        m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    QHash<QByteArray, QByteArray> saved() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_saved;
+    }
+
+private:
+    xcb_generic_event_t *nextEvent(QDeadlineTimer deadline)
+    {
+        while (!m_stop && !deadline.hasExpired()) {
+            if (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+                return event;
+            QThread::msleep(2);
+        }
+        return nullptr;
+    }
+
+    void save(const xcb_selection_request_event_t *request)
+    {
+        const QByteArray list = windowProperty(m_connection, request->requestor, request->property);
+        const auto *atoms = reinterpret_cast<const xcb_atom_t *>(list.constData());
+        for (qsizetype i = 0; i < list.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
+            xcb_convert_selection(m_connection, m_window, m_clipboard, atoms[i], m_property, XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+            const QDeadlineTimer deadline(5000);
+            while (xcb_generic_event_t *event = nextEvent(deadline)) {
+                const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+                const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event);
+                if (answered && notify->property != XCB_NONE) {
+                    xcb_get_atom_name_reply_t *name =
+                        xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atoms[i]), nullptr);
+                    std::lock_guard lock(m_mutex);
+                    m_saved.insert(QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)),
+                                   windowProperty(m_connection, m_window, m_property));
+                    std::free(name);
+                }
+                std::free(event);
+                if (answered)
+                    break;
+            }
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.requestor = request->requestor;
+        notify.selection = request->selection;
+        notify.target = request->target;
+        notify.property = request->property;
+        notify.time = request->time;
+        xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&notify));
+        xcb_flush(m_connection);
+    }
+
+    void run()
+    {
+        while (xcb_generic_event_t *event = nextEvent(QDeadlineTimer::Forever)) {
+            const auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST && request->selection == m_manager &&
+                request->target == m_saveTargets && m_answers)
+                save(request);
+            std::free(event);
+        }
+    }
+
+    const bool m_answers;
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_manager = XCB_NONE, m_clipboard = XCB_NONE, m_saveTargets = XCB_NONE, m_property = XCB_NONE;
+    std::atomic<bool> m_stop = false;
+    mutable std::mutex m_mutex;
+    QHash<QByteArray, QByteArray> m_saved;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class X11PasteboardEndToEnd : public QObject {
@@ -137,6 +241,7 @@ private slots:
     void arrivalIsAnnouncedOnceTheCopyIsHere_data();
     void arrivalIsAnnouncedOnceTheCopyIsHere();
     void ownerThatNeverAnswers();
+    void ownContentIsHandedToAClipboardManager();
     void transfersStopAtTheLimit_data();
     void transfersStopAtTheLimit();
     void picturesMayArriveLargerThanDocuments_data();
@@ -358,6 +463,40 @@ void X11PasteboardEndToEnd::arrivalIsAnnouncedOnceTheCopyIsHere()
     QVERIFY(startOwner(session, offer));
     QTest::qWait(500);
     QCOMPARE(announced.load(), 1);
+}
+
+void X11PasteboardEndToEnd::ownContentIsHandedToAClipboardManager()
+{
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    // Nothing of its own and no manager: nothing to do.
+    QVERIFY(!pasteboard.handOffToClipboardManager(2000));
+
+    const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold} move}";
+    pasteboard.clearContents();
+    QVERIFY(pasteboard.setData(rtf, PasteboardType::rtf));
+    QVERIFY(pasteboard.setString(QStringLiteral("Bold move"), PasteboardType::string));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!pasteboard.handOffToClipboardManager(2000));
+    QVERIFY2(timer.elapsed() < 1000, "without a manager there is nothing to wait for");
+
+    {
+        // A manager that never answers costs the timeout, no more.
+        TinyClipboardManager silent(false);
+        timer.restart();
+        QVERIFY(!pasteboard.handOffToClipboardManager(500));
+        QVERIFY(timer.elapsed() < 3000);
+    }
+
+    TinyClipboardManager manager(true);
+    QVERIFY(pasteboard.handOffToClipboardManager(5000));
+    const QHash<QByteArray, QByteArray> saved = manager.saved();
+    QCOMPARE(saved.value("UTF8_STRING"), QByteArray("Bold move"));
+    QCOMPARE(saved.value("text/rtf"), rtf);
+    // The HTML is made only now, for the manager.
+    QVERIFY2(saved.value("text/html").contains("Bold"), saved.value("text/html").constData());
 }
 
 void X11PasteboardEndToEnd::ownerThatNeverAnswers()
