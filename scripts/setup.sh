@@ -25,8 +25,8 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng
   # benchmarks and tests
   libbenchmark-dev libgtest-dev
-  # board document JSON reader
-  libsimdjson-dev
+  # board document JSON reader; zlib for checking a copied PNG's compressed data in full
+  libsimdjson-dev zlib1g-dev
   xvfb xauth openbox xclip xdotool xterm x11-utils imagemagick dbus dbus-x11
   # headless Wayland sessions for the Wayland tests: the compositor, its XWayland (opened to root
   # with xhost), the clipboard tools and Qt's Wayland platform for the test windows

@@ -82,6 +82,46 @@ QSize pngSize(const QByteArray &bytes)
     return encodedImageSize(bytes, "png");
 }
 
+// A PNG put together chunk by chunk, so a test can damage exactly one part of it.
+struct PngChunks {
+    static quint32 crc(const QByteArray &bytes)
+    {
+        quint32 c = 0xffffffffu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    }
+    static QByteArray be32(quint32 v)
+    {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    }
+    static QByteArray chunk(const QByteArray &type, const QByteArray &body)
+    {
+        return be32(quint32(body.size())) + type + body + be32(crc(type + body));
+    }
+    // An 8-bit RGB image of w x h whose rows use the given filter byte (0 to 4 are valid), with
+    // its header announcing the given height (by default h).
+    static QByteArray rgb(int w, int h, char filter = 0, int announcedHeight = 0)
+    {
+        QByteArray rows;
+        for (int y = 0; y < h; ++y) {
+            rows += filter;
+            for (int x = 0; x < w; ++x)
+                rows += QByteArray(1, char(x * 7)) + char(y * 5) + char(x ^ y);
+        }
+        // qCompress puts the zlib stream after a 4-byte length.
+        const QByteArray zlib = qCompress(rows).mid(4);
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+               chunk("IHDR", be32(quint32(w)) + be32(quint32(announcedHeight ? announcedHeight : h)) +
+                                 QByteArray("\x08\x02\x00\x00\x00", 5)) +
+               chunk("IDAT", zlib) + chunk("IEND", {});
+    }
+};
+
 } // namespace
 
 class ContentCaptureTest : public QObject {
@@ -101,6 +141,8 @@ private slots:
     void pdfPageIsWhiteUnderneath();
     void pixelSizes_data();
     void pixelSizes();
+    void pngKeptOnlyWhole_data();
+    void pngKeptOnlyWhole();
 };
 
 void ContentCaptureTest::rejection_data()
@@ -333,7 +375,10 @@ void ContentCaptureTest::keepsSmallPngByteForByte()
 void ContentCaptureTest::anUndecodableImageIsDecodedOncePerChange()
 {
     const QByteArray whole = test::encodedImage(noise(64, 64), "png");
-    const QByteArray cut = whole.left(whole.size() / 2);
+    // A damaged comment chunk first: the structural check leaves such a PNG to the decoder.
+    QByteArray badComment = PngChunks::chunk("tEXt", QByteArray("Comment\0hello", 13));
+    badComment[12] = 'X';
+    const QByteArray cut = (whole.left(33) + badComment + whole.mid(33)).left(whole.size() / 2);
     FakePasteboard pasteboard;
     pasteboard.beginForeignCopy();
     pasteboard.offer(PasteboardType::png, cut);
@@ -473,6 +518,47 @@ void ContentCaptureTest::pixelSizes()
     QFETCH(qint64, count);
     QCOMPARE(largestPixelSize(image), largest);
     QCOMPARE(pixelCount(image), count);
+}
+
+void ContentCaptureTest::pngKeptOnlyWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("kept");
+    const QByteArray whole = PngChunks::rgb(40, 30);
+    const qsizetype idat = whole.indexOf("IDAT");
+    QByteArray badCrc = whole;
+    badCrc[idat + 10] = char(badCrc[idat + 10] ^ 0x40);
+    QByteArray withText = whole;
+    withText.insert(33, PngChunks::chunk("tEXt", "Comment\0hello"));
+    QByteArray badTextCrc = withText;
+    badTextCrc[33 + 8 + 3] = 'X';
+
+    QTest::newRow("whole") << whole << true;
+    QTest::newRow("written by Qt") << test::encodedImage(noise(64, 48), "png") << true;
+    QTest::newRow("with a text chunk") << withText << true;
+    QTest::newRow("bytes after the end") << whole + QByteArray(100, 'x') << true;
+    // A decoder drops an ancillary chunk that fails its CRC and reads the rest.
+    QTest::newRow("text chunk failing its CRC") << badTextCrc << !QImage::fromData(badTextCrc, "PNG").isNull();
+    QTest::newRow("cut short") << whole.left(whole.size() - 20) << false;
+    QTest::newRow("no end chunk") << whole.left(whole.size() - 12) << false;
+    QTest::newRow("image data failing its CRC") << badCrc << false;
+    QTest::newRow("a row with an unknown filter") << PngChunks::rgb(40, 30, 9) << false;
+    QTest::newRow("fewer rows than announced") << PngChunks::rgb(40, 30, 0, 31) << false;
+}
+
+// A PNG within the limits is kept byte for byte only once it is known to decode in full: a tile
+// of a broken one would show nothing.
+void ContentCaptureTest::pngKeptOnlyWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept);
+    FakePasteboard pasteboard;
+    pasteboard.beginForeignCopy();
+    pasteboard.offer(PasteboardType::png, bytes);
+    const std::optional<QByteArray> data = imageData(pasteboard, PasteboardType::png, false);
+    QCOMPARE(data.has_value(), kept);
+    if (kept)
+        QCOMPARE(*data, bytes);
 }
 
 QTEST_MAIN(ContentCaptureTest)
