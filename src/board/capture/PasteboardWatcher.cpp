@@ -4,6 +4,8 @@
 #include "board/capture/CaptureQueue.h"
 #include "board/capture/ContentCapture.h"
 #include "board/capture/PasteboardSnapshot.h"
+#include "board/geometry/BoardPlacement.h"
+#include "board/geometry/ContentSizing.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
@@ -244,11 +246,17 @@ void pollPasteboard(BoardModel &model)
     auto content = std::make_shared<std::optional<TileContent>>();
     model.captureInFlight = true;
     QPointer<BoardModel> weak(&model);
-    queue->run([snapshot, content, huge] { *content = readPasteboardContent(*snapshot, huge); },
-               [weak, content, source, count, settledBefore = model.lastChangeCount] {
-                   if (weak)
-                       finishCapture(*weak, *content, source, count, settledBefore);
-               });
+    queue->run(
+        [snapshot, content, huge, preset = boardTileSize(model)] {
+            *content = readPasteboardContent(*snapshot, huge);
+            // A large document's layout for its tile size would hold the main thread up as well.
+            if (*content)
+                measureContentAhead(**content, preset);
+        },
+        [weak, content, source, count, settledBefore = model.lastChangeCount] {
+            if (weak)
+                finishCapture(*weak, *content, source, count, settledBefore);
+        });
 }
 
 void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,

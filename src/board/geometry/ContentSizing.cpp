@@ -7,12 +7,15 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTextDocument>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace tesserine {
 
@@ -81,6 +84,49 @@ QString filesSummaryText(const QStringList &paths)
     return summary;
 }
 
+namespace {
+
+// The rich content last sized ahead. The bytes are held, so an equal buffer is the same document.
+struct MeasuredRich {
+    QByteArray data;
+    RichFormat format = RichFormat::Rtf;
+    TileSize preset = TileSize::medium;
+    QSizeF size;
+};
+
+QMutex &measuredMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::optional<MeasuredRich> &measuredRich()
+{
+    static std::optional<MeasuredRich> measured;
+    return measured;
+}
+
+std::optional<QSizeF> measuredAhead(const RichContent &rich, TileSize preset)
+{
+    QMutexLocker lock(&measuredMutex());
+    const std::optional<MeasuredRich> &measured = measuredRich();
+    if (!measured || measured->preset != preset || measured->format != rich.format || measured->data != rich.data)
+        return std::nullopt;
+    return measured->size;
+}
+
+} // namespace
+
+void measureContentAhead(const TileContent &content, TileSize preset)
+{
+    const RichContent *rich = content.asRich();
+    if (!rich || measuredAhead(*rich, preset))
+        return;
+    const QSizeF size = contentTileSize(content, preset);
+    QMutexLocker lock(&measuredMutex());
+    measuredRich() = MeasuredRich{rich->data, rich->format, preset, size};
+}
+
 QSizeF contentTileSize(const TileContent &content, TileSize preset)
 {
     const QSizeF cell = cellSize(preset);
@@ -95,6 +141,8 @@ QSizeF contentTileSize(const TileContent &content, TileSize preset)
     }
     case TileContent::Kind::Rich: {
         const RichContent &rich = *content.asRich();
+        if (const std::optional<QSizeF> size = measuredAhead(rich, preset))
+            return *size;
         const double width = std::max(1.0, cw - 16);
         double measured = 0;
         std::unique_ptr<QTextDocument> document = readRichDocument(rich.data, rich.format == RichFormat::Rtfd);

@@ -19,6 +19,9 @@ class BoardModel;
 QSizeF contentTileSize(const TileContent &content, TileSize preset);
 // The same with the board's current tile-size preset.
 QSizeF contentTileSize(const BoardModel &model, const TileContent &content);
+// Sizes a rich content's tile ahead, on any thread, for the next contentTileSize of it with that
+// preset: laying out a large document takes long, and capture has it before the tile is made.
+void measureContentAhead(const TileContent &content, TileSize preset);
 
 // The text a file tile shows: up to three file names, one a line, then the total count when
 // there are more.

@@ -128,6 +128,22 @@ private slots:
             QSizeF(204, 56));
     }
 
+    // Capture sizes a document on its thread; the tile made later gets the same size, and only
+    // for the document and preset that were measured.
+    void sizingAheadGivesTheSameSize()
+    {
+        const TileContent tall =
+            TileContent::rich("{\\rtf1\\fs96 A\\par B\\par C}", QStringLiteral("A\nB\nC"), RichFormat::Rtf);
+        const TileContent small = TileContent::rich("{\\rtf1 A}", QStringLiteral("A"), RichFormat::Rtf);
+        QSizeF direct[3];
+        for (const TileSize preset : allTileSizes)
+            direct[int(preset)] = contentTileSize(tall, preset);
+        measureContentAhead(tall, TileSize::small);
+        for (const TileSize preset : allTileSizes)
+            QCOMPARE(contentTileSize(tall, preset), direct[int(preset)]);
+        QVERIFY(contentTileSize(small, TileSize::small) != direct[int(TileSize::small)]);
+    }
+
     void filesSummary_data()
     {
         QTest::addColumn<QStringList>("paths");
