@@ -218,6 +218,9 @@ private slots:
         QVERIFY(m_app->waitForStarted(5000));
         m_window = waitForWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
+        // The launch activates the board once it is on screen; a terminal brought forward before
+        // that, on a loaded machine, would lose the keyboard to it.
+        QVERIFY(QTest::qWaitFor([&] { return isActive(m_window); }, 15000));
 
         for (const auto &[windowClass, geometry] :
              {std::pair{"AlphaTerm", "40x5+0+0"}, std::pair{"BetaTerm", "40x5+400+0"}}) {
