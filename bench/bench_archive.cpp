@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The archive stack with a full archive (60 rows, 20 of them 1920 x 1080 screenshots) beside a
 // board of 12 text tiles: time from building the window to its first frame, frame times while
 // the list scrolls down and back up (its first pass, while rows and previews are made), and the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The board view with a full board (48 unpinned and 6 pinned tiles, 20 of them 1920 x 1080
 // screenshots, 60 archived): time from building the window to its first frame, resident memory
 // once shown, and the longest frame while a new screenshot tile arrives, over a few arrivals

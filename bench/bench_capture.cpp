@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Main-thread cost of capturing large copies from the pasteboard (its data already arrived, as
 // the X11 pasteboard's worker delivers it), with the peak resident memory of each capture; and
 // the peak memory of the X11 pasteboard while a hostile owner streams 200 MB over INCR (needs

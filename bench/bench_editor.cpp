@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The tile editor and control bar on the real board window: hover to the bar drawn, entering
 // edit mode on a 10 KB rich tile, committing it (the codec and the save), the longest frame while
 // typing into a 100 KB rich tile, and opening and committing 5 MB texts (plain and rich) with the

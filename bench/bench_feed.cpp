@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Reading a hostile version feed: one opening tag repeated, never closed. From every opening tag
 // the tag expression searches the whole rest of the text for a closing tag; PCRE2's JIT gets past
 // that with its start-up optimisations, its interpreter (QT_ENABLE_REGEXP_JIT=0, or wherever the

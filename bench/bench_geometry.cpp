@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Placement and settling on a full board: 54 tiles and the archive stack, the worst cases of the
 // free-slot search (every slot taken, so the scan runs to the end and falls back) and of settling
 // (a drop that bounces between two tiles for all 12 passes).

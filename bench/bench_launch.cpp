@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Launch of the installed application with an empty board under Xvfb + openbox: time from
 // process start to the board window's first frame, and resident memory once it is up.
 #include "app/InstallLocation.h"

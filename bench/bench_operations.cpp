@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // addTile of a new text on a full board (48 unpinned tiles, twenty of them 20 MB images, and a
 // full archive, so every add also archives a tile and drops the oldest archived one), and the
 // icon analysis behind a new application's colour. Saving is switched off so that the figure

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Moving and resizing tiles with the pointer on the board view's full board (48 unpinned and 6
 // pinned tiles, 20 of them 1920 x 1080 screenshots, 60 archived): the median and the longest
 // frame while a text tile is dragged and while a screenshot tile is resized by its bottom edge,

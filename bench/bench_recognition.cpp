@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Text recognition in tile images: character accuracy on screen text from 9 to 20 px in a sans and
 // a serif font (as recognised, and with the image enlarged by a fixed 1x, 2x or 3x); on drawn
 // 1920 x 1080 screenshots of text-heavy windows the time of one recognition on one core; the

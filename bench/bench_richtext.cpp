@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Throughput of the rich text codec on a text-heavy document of about 1 MB; the reader's text-only
 // path has a budget of 50 MB/s.
 #include "platform/richtext/RichText.h"

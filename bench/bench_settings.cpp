@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The settings window in a process that already shows the board, as in the application: time from
 // presentSettings to the window's first frame, the first time (the controls and their style load)
 // and on later openings of the kept window, and the resident memory the window adds. An empty

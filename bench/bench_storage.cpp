@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Times saving and loading the board document against the bare file operations on the same
 // bytes, and prints the figures next to their budgets.
 //   (a) 48 unpinned + 6 pinned + 60 archived small text tiles

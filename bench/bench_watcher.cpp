@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The watcher's two budgets on a private X server, with the real X11 pasteboard and workspace:
 //   idle:    CPU time of the whole process while nothing is copied, as a share of one core;
 //   latency: from starting `xclip` with a text to the tile being saved, p50 and p95, beside the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The watcher's two budgets under a private headless sway, with the real Wayland pasteboard and
 // workspace, to set beside bench_watcher's figures on X11:
 //   idle:    CPU time of the whole process while nothing is copied, as a share of one core;

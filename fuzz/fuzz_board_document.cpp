@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Feeds arbitrary bytes to the board document reader. Whatever it accepts must encode, the
 // encoding must read back to a document that encodes to the same bytes, and writing it in pieces
 // must give those bytes too.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Feeds arbitrary bytes to the version feed reader. The first byte picks a tag name; the rest is
 // the feed. The hand-written tag search must find exactly what the tag expression finds, and
 // reading the whole feed and its offer must not crash.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // libFuzzer target for the RTF reader; also writes what it read and reads that back, which must
 // give the same text. The text-only path must agree with the document's rendering, also when the
 // bytes are taken as the RTF of a flat RTFD whose attachments are a PNG and undecodable bytes.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // libFuzzer target for the flat RTFD reader; what it read is written as RTFD and read back, which
 // must give the same text.
 #include "platform/richtext/RichText.h"

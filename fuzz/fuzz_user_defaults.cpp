@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Feeds arbitrary bytes to the user-defaults file decoder. Whatever decodes must encode and decode
 // again to the same values, so that a rewrite never changes what the store holds.
 #include "platform/FileUserDefaults.h"

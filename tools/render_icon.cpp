@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Build-time tool: renders the application's SVG icon as a square PNG of one size, for the icon
 // theme's fixed-size folders (panels and menus that cannot scale SVG pick these).
 #include <QImage>

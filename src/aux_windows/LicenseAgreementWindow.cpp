@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "aux_windows/LicenseAgreementWindow.h"
 
 #include "aux_windows/AuxWindows.h"

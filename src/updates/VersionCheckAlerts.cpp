@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "updates/VersionCheckAlerts.h"
 
 #include "platform/ProductLink.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox, with a private HOME and D-Bus session: start,
 // hide and show, resize, quit, and the install-location alert.
 #include "app/InstallLocation.h"

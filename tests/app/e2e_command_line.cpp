@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed binary's command line under Xvfb + openbox with a private HOME and D-Bus session:
 // --help and --version without a display, --show, --hide and --toggle handed to the running
 // instance (or starting it), the application's D-Bus actions, the board kept out of taskbars,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application's menus under Xvfb + openbox, a window manager without a tray: a
 // right-click on the empty board is the way in. The menu shows its symbols, About and the licence
 // open from it and close with Ctrl+W, Hide Others and Show All reach another application's

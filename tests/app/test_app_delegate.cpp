@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "app/TesserineAppDelegate.h"
 #include "aux_windows/RatingPrompt.h"
 #include "board_window/ApplicationShell.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The files a desktop and a package manager read about Tesserine: the desktop entry, the AppStream
 // metainfo, the man page and the package's metadata. They are checked by the desktop's own
 // validators and against what the program does, so that they cannot drift apart.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Which window system Tesserine's own windows ask Qt for, and that nothing of the choice reaches
 // the programs it starts afterwards.
 #include "app/TesserineApp.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The About, licence and update windows and the rating prompt on a real X server with openbox, on a
 // light and a dark desktop: each follows the desktop's palette, and asks the window manager for a
 // close button only (_MOTIF_WM_HINTS). Screenshots land in <build>/tests/screenshots/ for a person

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Shows one of the small windows on the display it is given and keeps it up until it is ended,
 // so that a test can look at it as the desktop (platform theme, window manager) draws it:
 //   helper_aux_window about|license|update|rating

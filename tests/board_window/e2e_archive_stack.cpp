@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with a private HOME and a tile limit of 6: copies
 // from two terminals with desktop entries fill the archive stack; a row's click brings its tile
 // back, its close button deletes the tile and its data file, the header drags the stack, and the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with a private HOME: copies of every kind become
 // tiles, a click copies a tile back with its feedback, and deleting all brings the welcome panel.
 // Screenshots land in <build>/tests/screenshots/ for a person to look at.

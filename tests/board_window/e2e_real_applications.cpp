@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with copies as real programs make them: a window
 // known only by its class, whose desktop entry is found by its program; one with nothing but a
 // window icon; file lists as PCManFM sends them; a page as Chromium copies it. After a restart,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with a private HOME: a swatch of the colour
 // popover colours a tile, and the colour dialog opens above the board with the keyboard, under
 // openbox alone and with a compositing manager beside it, and gives the tile a custom colour.

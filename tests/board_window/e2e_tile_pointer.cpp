@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with a private HOME, driven with xdotool: a
 // tile dragged onto its neighbour settles off it, a text tile and an image tile resized by their
 // edges, Alt-click and middle click filter the board to one application, and the click that

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // A desktop program's window for end-to-end tests, with the class and window icon a test names:
 //   helper_app_window --instance NAME --class NAME --colour #RRGGBB
 // Prints "ready <window id>" once the window is shown and keeps it until killed.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board_window/ApplicationShell.h"

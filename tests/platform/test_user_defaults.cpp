@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Typed access through the key registry: a value of another type than the key's counts as absent,
 // and writes always store the key's type, whatever the caller's literal was.
 #include "platform/UserDefaults.h"

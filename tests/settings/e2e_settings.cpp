@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with a private HOME: the toolbar opens the
 // settings window on General over the board, the tile limit archives tiles at once, launch at login
 // writes and removes the autostart entry, the menus' Settings item opens General, and the window

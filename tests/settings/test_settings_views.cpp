@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The settings tabs as a user meets them: what the pickers and switches show, what a click changes,
 // launch at login against the disk, and the update check's button and last-checked line.
 #include "platform/Clock.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The settings window as a whole: which tab a request shows, where the window goes over the board,
 // how it follows its content's height, and how it is found among the application's windows.
 #include "aux_windows/CommandClosableWindow.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with a private HOME: a screenshot of a terminal
 // copied from another program becomes an image tile whose text is recognised in the background,
 // as the application's own log of each recognition tells (its length only, never its text); the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application under Xvfb + openbox with a private HOME: a copied text becomes a
 // tile whose control bar shows on hover; the tile is edited by typing, made rich and partly
 // bolded, pinned across a restart and closed with its data file, all through the bar as a user

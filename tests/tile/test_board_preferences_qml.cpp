@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The QML singleton "BoardPreferences" is the process-wide instance: changes made in QML reach the
 // user defaults, changes made in C++ reach QML bindings, and no engine takes the instance with it.
 #include "board/model/BoardPreferences.h"

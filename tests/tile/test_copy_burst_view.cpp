@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The copy mark as drawn: it must show with Qt Quick's software renderer (no shaders there), with
 // its soft shadow in the colour the ink asks for.
 #include "tile/TileStyle.h"

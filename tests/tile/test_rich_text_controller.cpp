@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The tile editor over a real TextEdit: what loading shows in the ink, what committing stores,
 // the format commands run by run or once for the selection, typing attributes, RTFD attachments,
 // long texts loaded in slices, and a redraw that keeps the text view as it is.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The colour popover as QML draws it on a board: its swatches in three columns with the tile's
 // colour marked, picking through it even where the toolbar lies below, and closing it by a press
 // outside, which does nothing else, or by Escape.

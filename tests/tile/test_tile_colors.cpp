@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Tile colours: which swatch the popover marks, picking a swatch, the shared colour dialog as
 // several tiles open it in turn, and the record of open popovers that swallows the press closing
 // one.

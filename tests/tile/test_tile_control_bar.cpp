@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The control bar above a tile: what it shows and takes clicks on, which buttons are there for
 // each content, and what the buttons do to the board and the editors of the tiles.
 #include "board/model/BoardModel.h"

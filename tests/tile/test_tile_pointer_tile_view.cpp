@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // What the tile view does with each pointer callback: raise, drag with a live offset, resize with
 // a live size, copy, filter by application, and commit through moveTile and resizeTile. First on
 // the view's state alone, then through the board view's QML with mouse events.

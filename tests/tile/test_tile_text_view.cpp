@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The text view of a tile as drawn (Qt Quick's software renderer): grey text on a dark tile in
 // its light ink, and, while editing, every line where it belongs after the text above it changed.
 #include "board/model/BoardModel.h"

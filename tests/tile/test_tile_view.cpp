@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The tile view as QML builds it: which content view it shows follows the tile's kind, as the
 // view state hands it over.
 #include "board/model/BoardModel.h"

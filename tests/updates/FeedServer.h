@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #pragma once
 
 // A local HTTPS server for the version check's tests, on 127.0.0.1 only, with a certificate

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The update window and the rating alert on a real X server with openbox: the window manager
 // decorates and places them, real key presses close the update window, and screenshots land in
 // <build>/tests/screenshots/ for a person to look at.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Reading the board document: a strict single pass over the bytes, long strings decoded on worker
 // threads afterwards.
 #include "board/BoardLogging.h"

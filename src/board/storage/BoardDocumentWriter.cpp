@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Writing the board document: compact JSON, long texts encoded on worker threads.
 #include "board/BoardLogging.h"
 #include "board/storage/BoardDocument.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 import QtQuick
 
 // What the board window shows above its root view: the board's faint tint and the place where

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // What is read of HTML without building a document: its nesting depth, and its text. Both are one
 // linear pass, for HTML that Qt's parser would take far too long over (its cost grows with the
 // depth of nesting for every element).

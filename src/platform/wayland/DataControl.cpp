@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "platform/wayland/DataControl.h"
 
 #include "ext-data-control-v1-client-protocol.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // GIO's headers use "signals" as an identifier, which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals

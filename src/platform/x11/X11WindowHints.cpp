@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "platform/x11/X11WindowHints.h"
 
 #include "platform/x11/X11Logging.h"

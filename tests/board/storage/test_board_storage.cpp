@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "board/capture/CopyBack.h"
 #include "board/model/BoardModel.h"
 #include "board/storage/BoardStorage.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // HTML read without a document: the text it shows, and how deeply it nests.
 #include "platform/richtext/RichText.h"
 

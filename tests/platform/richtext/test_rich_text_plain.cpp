@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The text-only reading path must give exactly what the document path renders, byte for byte,
 // including where it gives nothing at all.
 #include "platform/richtext/RichText.h"

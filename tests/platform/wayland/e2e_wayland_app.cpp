@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // The installed application in a headless sway session with XWayland: it picks the Wayland
 // clipboard and workspace, puts its windows on XWayland, attributes a copy made in a native window
 // to that window's application, and knows its own board when that is in front.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 #include "board/capture/ContentCapture.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "support/Images.h"

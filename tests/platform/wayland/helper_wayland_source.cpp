@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Another program's copy on a Wayland compositor, through data-control: offers the given types
 // and serves their data until another selection replaces it. Prints "ready" once the selection
 // is set and "send <type>" for every type a reader asks for.

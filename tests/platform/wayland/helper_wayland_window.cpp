@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // A native Wayland window with a chosen app_id, as another application on the desktop would
 // show. Prints "ready" once the window is on screen.
 // Usage: helper_wayland_window --app-id ID [--title TITLE]   (QT_QPA_PLATFORM=wayland)

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Without a compositor to talk to, the Wayland backends are inert, so that the start-up falls back
 // to X11: they say they are not connected, refuse writes and answer every query with nothing.
 #include "platform/Pasteboard.h"

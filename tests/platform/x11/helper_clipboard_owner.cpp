@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
 // Owns the CLIPBOARD selection the way desktop programs do, for end-to-end tests:
 //   helper_clipboard_owner [--text T] [--password-hint] [--html H] [--png FILE] [--tiff FILE]
 //                          [--uris URL,URL...] [--big-text BYTES] [--data TARGET FILE]
