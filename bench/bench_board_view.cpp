@@ -20,6 +20,8 @@
 #include "platform/fake/FakeWorkspace.h"
 #include "tile/TileViewState.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -42,27 +44,10 @@
 void qml_register_types_Tesserine_BoardWindow();
 
 using namespace tesserine;
+using bench::residentKilobytes;
+using bench::screenshotPng;
 
 namespace {
-
-QByteArray screenshotPng(int seed)
-{
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 17 % 360, 60, 240));
-    QPainter painter(&image);
-    QRandomGenerator random(seed);
-    for (int i = 0; i < 400; ++i) {
-        painter.fillRect(
-            QRect(random.bounded(1900), random.bounded(1060), 20 + random.bounded(300), 8 + random.bounded(40)),
-            QColor::fromRgb(random.generate()));
-    }
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Tile boardTile(int index, TileContent content)
 {
@@ -73,18 +58,6 @@ Tile boardTile(int index, TileContent content)
     tile.pinned = index >= 48;
     tile.sourceAppName = QStringLiteral("App %1").arg(index % 7);
     return tile;
-}
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include "tile/RichTextController.h"
 #include "tile/TileViewState.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -45,6 +47,8 @@
 void qml_register_types_Tesserine_BoardWindow();
 
 using namespace tesserine;
+using bench::residentKilobytes;
+using bench::screenshotPng;
 
 namespace {
 
@@ -100,18 +104,6 @@ Tile boardTile(int index, TileContent content)
     tile.zRank = index + 1;
     tile.sourceAppName = QStringLiteral("App %1").arg(index % 3);
     return tile;
-}
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 void wait(int ms)

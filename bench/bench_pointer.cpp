@@ -25,6 +25,8 @@
 #include "tile/TilePointerView.h"
 #include "tile/TileViewState.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -47,27 +49,10 @@
 void qml_register_types_Tesserine_BoardWindow();
 
 using namespace tesserine;
+using bench::residentKilobytes;
+using bench::screenshotPng;
 
 namespace {
-
-QByteArray screenshotPng(int seed)
-{
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 17 % 360, 60, 240));
-    QPainter painter(&image);
-    QRandomGenerator random(seed);
-    for (int i = 0; i < 400; ++i) {
-        painter.fillRect(
-            QRect(random.bounded(1900), random.bounded(1060), 20 + random.bounded(300), 8 + random.bounded(40)),
-            QColor::fromRgb(random.generate()));
-    }
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Tile boardTile(int index, TileContent content)
 {

@@ -23,6 +23,8 @@
 #include "settings/SettingsWindowController.h"
 #include "updates/UpdatePreferences.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,20 +40,10 @@
 void qml_register_types_Tesserine_BoardWindow();
 
 using namespace tesserine;
+using bench::residentKilobytes;
+using bench::screenshotPng;
 
 namespace {
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 void wait(int ms)
 {
