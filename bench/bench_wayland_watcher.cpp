@@ -4,10 +4,13 @@
 // The watcher's two budgets under a private headless sway, with the real Wayland pasteboard and
 // workspace, to set beside bench_watcher's figures on X11:
 //   idle:    CPU time of the whole process while nothing is copied, as a share of one core;
-//   latency: from starting `wl-copy` with a text to the tile being saved, p50 and p95.
+//   latency: from starting `wl-copy` with a text to the tile being saved, p50 and p95, beside the
+//            plain transfer of the same copies: from the same start to the text having reached
+//            another client (a second pasteboard that only fetches), and the CPU per copy.
 // Usage: bench_wayland_watcher [--idle-seconds N] [--copies N]   (defaults: 120 s, 100 copies)
 // Needs sway and wl-clipboard (and, under root, the account scripts/setup.sh makes); the test
 // helpers must be built (the native window the copies are made in).
+#include "board/capture/CaptureQueue.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
@@ -34,7 +37,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -104,6 +109,29 @@ QMap<QString, double> threadCpuSeconds()
     return result;
 }
 
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Runs the event loop until done() holds after one of the model's tile changes, or the timeout.
+bool waitForTiles(BoardModel &model, const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    const auto check = QObject::connect(&model, &BoardModel::tilesChanged, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(check);
+    return done();
+}
+
 double percentile(QList<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -158,6 +186,7 @@ int main(int argc, char **argv)
     WaylandPasteboard pasteboard;
     WaylandWorkspace workspace;
     QtMainScheduler scheduler;
+    QtCaptureQueue captureQueue;
     SystemClock clock;
     if (!pasteboard.isConnected() || !workspace.isConnected()) {
         std::fprintf(stderr, "bench_wayland_watcher: no data-control or no foreign-toplevel\n");
@@ -170,6 +199,7 @@ int main(int argc, char **argv)
     env.scheduler = &scheduler;
     env.clock = &clock;
     env.preferences = &preferences;
+    env.captureQueue = &captureQueue;
     env.boardDirectory = defaultBoardDirectory();
     BoardModel model(env);
     model.setBoardSize(QSizeF(1280, 800));
@@ -225,29 +255,30 @@ int main(int argc, char **argv)
     }
 
     // --- copy -> saved latency ------------------------------------------------------------
+    // The floor: another client that only fetches what is offered, told on its worker thread.
+    WaylandPasteboard plain;
+    std::atomic<qint64> plainArrival = 0;
+    plain.setArrivalHandler([&] { plainArrival = monotonicNanoseconds(); });
     QList<double> latencies;
-    // From starting wl-copy to the compositor announcing its selection: what the watcher cannot
-    // shorten (the tool's start-up and the protocol's round trips).
-    QList<double> announced;
+    QList<double> transfers;
+    double copyCpu = 0;
     const QString document = boardDocumentPath(env.boardDirectory);
     for (int i = 0; i < copies; ++i) {
         // Copies land at random phases of the poll interval.
         spin(int(QRandomGenerator::global()->bounded(400)) + 50);
         const QString text = QStringLiteral("bench copy %1").arg(i);
-        QElapsedTimer timer;
-        timer.start();
+        plainArrival = 0;
+        const double cpuAtCopy = processCpuSeconds();
+        const qint64 start = monotonicNanoseconds();
         auto *copy = new QProcess(&app);
         QObject::connect(copy, &QProcess::finished, copy, &QObject::deleteLater);
         copy->start(QStringLiteral("wl-copy"), {});
         copy->write(text.toUtf8());
         copy->closeWriteChannel();
-        const qint64 countBefore = pasteboard.changeCount();
-        double announcedAfter = -1;
         // addTile saves before it returns, so a tile seen here is a tile on disk.
-        const bool saved = spinUntil(
+        const bool saved = waitForTiles(
+            model,
             [&] {
-                if (announcedAfter < 0 && pasteboard.changeCount() != countBefore)
-                    announcedAfter = double(timer.nsecsElapsed()) / 1e6;
                 return !model.tiles().isEmpty() && model.tiles().first().content.asPlain() &&
                        model.tiles().first().content.asPlain()->text == text;
             },
@@ -256,16 +287,27 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_wayland_watcher: copy %d was not captured\n", i);
             continue;
         }
-        latencies.append(double(timer.nsecsElapsed()) / 1e6);
-        if (announcedAfter >= 0)
-            announced.append(announcedAfter);
+        latencies.append(double(monotonicNanoseconds() - start) / 1e6);
+        // The CPU of this process for the copy, measured before wl-copy's exit is handled.
+        copyCpu += processCpuSeconds() - cpuAtCopy;
+        spinUntil([&] { return plainArrival != 0; }, 2000);
+        if (plainArrival != 0)
+            transfers.append(double(plainArrival - start) / 1e6);
     }
     const bool onDisk = QFileInfo::exists(document);
-    std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms (poll floor ~200 / ~380 ms)%s\n",
-                static_cast<long long>(latencies.size()), percentile(latencies, 0.5), percentile(latencies, 0.95),
+    const double p50 = percentile(latencies, 0.5);
+    const double p95 = percentile(latencies, 0.95);
+    const double plain50 = percentile(transfers, 0.5);
+    std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms%s\n",
+                static_cast<long long>(latencies.size()), p50, p95,
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
                 onDisk ? "" : " [board.json missing]");
-    std::printf("  of which wl-copy until the selection is announced: p50 %.1f ms, p95 %.1f ms\n",
-                percentile(announced, 0.5), percentile(announced, 0.95));
+    std::printf("plain Wayland transfer of the same copies: p50 %.1f ms, p95 %.1f ms; latency p50 %.1fx, p95 %.1fx "
+                "of the transfer's p50 (budget 25 ms, 4x, 8x)\n",
+                plain50, percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
+                plain50 > 0 ? p95 / plain50 : 0.0);
+    std::printf("CPU per captured copy (this process, the fetching second client included): %.2f ms (budget 5 ms "
+                "with no board shown)\n",
+                latencies.isEmpty() ? 0.0 : copyCpu * 1000 / double(latencies.size()));
     return latencies.size() == copies ? 0 : 1;
 }

@@ -99,6 +99,8 @@ struct WaylandPasteboard::Private {
         QList<QImage> images;
     } foreign;
     quint64 workerGeneration = 0;
+    // The selection whose arrival was last announced (or, the one present at start, is not to be).
+    quint64 announcedGeneration = 0;
     // Converts HTML-only copies to RTF off both the caller's and the Wayland thread.
     QThreadPool converter;
 
@@ -135,6 +137,10 @@ struct WaylandPasteboard::Private {
     quint64 publishedVersion = 0;
     std::atomic<qint64> lastOwnChangeNs = 0;
     bool ownSynced = false;
+
+    // --- guarded by handlerMutex ------------------------------------------------------------
+    std::mutex handlerMutex;
+    std::function<void()> arrivalHandler;
 
     // --- worker thread only -----------------------------------------------------------------
     SelectionTracker tracker;
@@ -199,6 +205,9 @@ struct WaylandPasteboard::Private {
     void foreignSelection(bool counts);
     void startTransfer(const Fetch &fetch, quint64 generation);
     void finishTransfer(const Transfer &transfer, std::optional<QByteArray> data);
+    void fileTransfer(const Transfer &transfer, std::optional<QByteArray> data);
+    // Tells the arrival handler, once per selection, when nothing more of it is on its way.
+    void announceArrival(quint64 generation);
     void readTransfer(std::list<Transfer>::iterator it);
     void writeOutgoing(std::list<Outgoing>::iterator it);
     void dropStaleTransfers();
@@ -511,6 +520,9 @@ void WaylandPasteboard::Private::foreignSelection(bool counts)
         ownSynced = false;
         foreign = Foreign{};
         foreign.generation = generation = ++workerGeneration;
+        // The content present at start is no new copy to announce.
+        if (!counts)
+            announcedGeneration = generation;
         foreign.targetsKnown = true;
         foreign.types = x11mime::typesForTargets(mimeTypes);
         for (const Fetch &fetch : plan) {
@@ -522,6 +534,8 @@ void WaylandPasteboard::Private::foreignSelection(bool counts)
     }
     for (const Fetch &fetch : plan)
         startTransfer(fetch, generation);
+    // Nothing to read (an empty selection, a secret) is there at once.
+    announceArrival(generation);
 }
 
 void WaylandPasteboard::Private::startTransfer(const Fetch &fetch, quint64 generation)
@@ -583,6 +597,12 @@ void WaylandPasteboard::Private::readTransfer(std::list<Transfer>::iterator it)
 
 void WaylandPasteboard::Private::finishTransfer(const Transfer &transfer, std::optional<QByteArray> data)
 {
+    fileTransfer(transfer, std::move(data));
+    announceArrival(transfer.generation);
+}
+
+void WaylandPasteboard::Private::fileTransfer(const Transfer &transfer, std::optional<QByteArray> data)
+{
     const Fetch &fetch = transfer.fetch;
     QList<QImage> images;
     if (data && fetch.key == x11mime::imageObjectKey) {
@@ -624,6 +644,8 @@ void WaylandPasteboard::Private::finishTransfer(const Transfer &transfer, std::o
                     if (!foreign.types.contains(PasteboardType::string))
                         foreign.types.append(PasteboardType::string);
                 }
+                done.unlock();
+                announceArrival(generation);
             });
         } else {
             foreign.pending.remove(PasteboardType::rtf);
@@ -632,6 +654,20 @@ void WaylandPasteboard::Private::finishTransfer(const Transfer &transfer, std::o
         foreign.data.insert(fetch.key, *data);
     }
     foreign.images.append(images);
+}
+
+void WaylandPasteboard::Private::announceArrival(quint64 generation)
+{
+    {
+        QMutexLocker lock(&mutex);
+        if (foreign.generation != generation || announcedGeneration == generation || own.active ||
+            !foreign.pending.isEmpty())
+            return;
+        announcedGeneration = generation;
+    }
+    std::lock_guard handlerLock(handlerMutex);
+    if (arrivalHandler)
+        arrivalHandler();
 }
 
 void WaylandPasteboard::Private::dropStaleTransfers()
@@ -939,6 +975,12 @@ QList<QImage> WaylandPasteboard::readImages() const
 {
     QMutexLocker lock(&d->mutex);
     return d->own.active ? QList<QImage>() : d->foreign.images;
+}
+
+void WaylandPasteboard::setArrivalHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(d->handlerMutex);
+    d->arrivalHandler = std::move(handler);
 }
 
 bool WaylandPasteboard::isFetching() const

@@ -48,6 +48,8 @@ public:
     QList<QUrl> readURLs() const override;
     bool canReadImages() const override;
     QList<QImage> readImages() const override;
+    // Called on the worker or converter thread, never for this process's own writes.
+    void setArrivalHandler(std::function<void()> handler) override;
 
     void clearContents() override;
     bool setData(const QByteArray &data, const QString &type) override;

@@ -194,6 +194,65 @@ private slots:
         m_session.stopBackground(source);
     }
 
+    void arrivalIsAnnouncedOnceTheCopyIsHere_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("readable"); // the type can be read when announced
+        QTest::newRow("text") << QStringList{QStringLiteral("--text"), QStringLiteral("arrived")}
+                              << PasteboardType::string << true;
+        // Its RTF is made on the converter thread after the transfer.
+        QTest::newRow("HTML only") << QStringList{QStringLiteral("--type"), QStringLiteral("text/html"),
+                                                  QStringLiteral("@html")}
+                                   << PasteboardType::rtf << true;
+        // A source that never writes is announced once it is given up, with nothing to read.
+        QTest::newRow("stalled source") << QStringList{QStringLiteral("--text"), QStringLiteral("never"),
+                                                       QStringLiteral("--stall")}
+                                        << PasteboardType::string << false;
+    }
+
+    void arrivalIsAnnouncedOnceTheCopyIsHere()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, type);
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        arguments.replaceInStrings(QStringLiteral("@html"),
+                                   writeFile(dir, QStringLiteral("copy.html"), "<p><b>arrived</b></p>"));
+
+        WaylandPasteboard pasteboard;
+        pasteboard.setRequestTimeout(300);
+        std::atomic<int> announced = 0;
+        std::atomic<bool> readableWhenAnnounced = false;
+        std::atomic<bool> fetchingWhenAnnounced = false;
+        pasteboard.setArrivalHandler([&] {
+            readableWhenAnnounced = pasteboard.dataForType(type).has_value();
+            fetchingWhenAnnounced = pasteboard.isFetching();
+            ++announced;
+        });
+        QProcess *source = offer(arguments);
+        QVERIFY(source);
+        QTRY_COMPARE(announced.load(), 1);
+        QCOMPARE(readableWhenAnnounced.load(), readable);
+        QVERIFY(!fetchingWhenAnnounced);
+        QTest::qWait(300);
+        QCOMPARE(announced.load(), 1);
+
+        // This process's own write is no arrival.
+        pasteboard.clearContents();
+        QVERIFY(pasteboard.setString(QStringLiteral("ours"), PasteboardType::string));
+        QVERIFY(published(pasteboard));
+        QTest::qWait(200);
+        QCOMPARE(announced.load(), 1);
+
+        // Removed, it is called no more.
+        pasteboard.setArrivalHandler({});
+        QVERIFY(wlCopy("after removal").ok());
+        QTRY_COMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("after removal"));
+        QCOMPARE(announced.load(), 1);
+        m_session.stopBackground(source);
+    }
+
     void contentPresentAtStartIsNoChange()
     {
         QVERIFY(wlCopy("there before").ok());
