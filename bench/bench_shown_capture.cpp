@@ -2,15 +2,14 @@
 // SPDX-FileCopyrightText: 2026 The Tesserine developers
 
 // Text copy -> saved tile in the installed application with its board on screen, under a private
-// Xvfb + openbox: this process owns the clipboard (a copy is one clearContents + setString on its
-// own X11 pasteboard) and notes when board.json first holds the text (inotify on its folder).
-// Beside it, in the same run, the plain X transfer: a second pasteboard in this process that only
-// fetches the same copies and notes when the text is here. The application's CPU per copy comes
-// from /proc/<pid>/stat, less what the shown board takes idle over the same time.
+// Xvfb + openbox: a helper owner (helper_clipboard_owner --lines) makes each line it is sent the
+// clipboard's text, offered whole at once, and this process notes when board.json first holds it
+// (inotify on its folder). Beside it, in the same run, the plain X transfer: a pasteboard in this
+// process that only fetches the same copies and notes when the text is here. The application's
+// CPU per copy comes from /proc/<pid>/stat, less what the shown board takes idle meanwhile.
 // Usage: bench_shown_capture [--copies N] [--screenshot FILE]   (default 100 copies)
-// Needs Xvfb, openbox, xdotool, dbus-daemon and the build installed (done here, into a temporary
-// prefix under ~/.local); ImageMagick's import for --screenshot.
-#include "platform/Pasteboard.h"
+// Needs Xvfb, openbox, xdotool, dbus-daemon, the test helpers built and the build installed (done
+// here, into a temporary prefix under ~/.local); ImageMagick's import for --screenshot.
 #include "platform/x11/X11Pasteboard.h"
 #include "support/EndToEnd.h"
 
@@ -190,12 +189,20 @@ int main(int argc, char **argv)
     QThread::msleep(idleMs);
     const double idleRate = (processCpuSeconds(pid) - idleBefore) / (idleMs / 1000.0);
 
-    X11Pasteboard owner;
     X11Pasteboard plain;
     std::atomic<qint64> plainArrival = 0;
     plain.setArrivalHandler([&] { plainArrival = monotonicNanoseconds(); });
-    if (!owner.isConnected() || !plain.isConnected()) {
-        std::fprintf(stderr, "bench_shown_capture: no X connection\n");
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(X11Session::helperPath(QStringLiteral("helper_clipboard_owner")),
+                {QStringLiteral("--text"), QStringLiteral("shown bench warm-up."), QStringLiteral("--lines")});
+    // The first copy after the launch also fills the application's caches; it is not measured.
+    const bool warm = plain.isConnected() && owner.waitForStarted(5000) &&
+                      waitForSaved(inotifyFd, document, "\"shown bench warm-up.\"", 15000) != 0;
+    if (!warm) {
+        std::fprintf(stderr, "bench_shown_capture: the helper owner's first copy was not saved\n");
+        owner.kill();
+        owner.waitForFinished(5000);
         stop();
         return 1;
     }
@@ -211,8 +218,8 @@ int main(int argc, char **argv)
         const QString text = QStringLiteral("shown bench copy %1.").arg(i);
         plainArrival = 0;
         const qint64 start = monotonicNanoseconds();
-        owner.clearContents();
-        owner.setString(text, PasteboardType::string);
+        owner.write(text.toUtf8() + '\n');
+        owner.waitForBytesWritten(1000);
         const qint64 saved = waitForSaved(inotifyFd, document, '"' + text.toUtf8() + '"', 10000);
         if (saved == 0) {
             std::fprintf(stderr, "bench_shown_capture: copy %d was not saved\n", i);
@@ -250,6 +257,8 @@ int main(int argc, char **argv)
 
     if (!screenshot.isEmpty())
         runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screenshot}, {}, 10000);
+    owner.kill();
+    owner.waitForFinished(5000);
     stop();
     return latencies.size() == copies ? 0 : 1;
 }

@@ -3,18 +3,20 @@
 
 // Owns the CLIPBOARD selection the way desktop programs do, for end-to-end tests:
 //   helper_clipboard_owner [--text T] [--password-hint] [--html H] [--png FILE] [--tiff FILE]
-//                          [--uris URL,URL...] [--big-text BYTES] [--data TARGET FILE]
+//                          [--uris URL,URL...] [--big-text BYTES] [--data TARGET FILE] [--lines]
 //   helper_clipboard_owner --never-answer
 //   helper_clipboard_owner --incr-stream BYTES [ANNOUNCED]
 // Prints "ready" on stdout once it owns the selection and keeps it until killed. With
 // --never-answer it owns the selection from a bare window and ignores every request, like a
 // hung program. With --incr-stream it offers UTF8_STRING only, announces ANNOUNCED bytes (2 GiB
 // unless given; INCR sizes are only a lower bound) and streams BYTES of text chunk by chunk
-// without ever holding them, like a hostile program.
+// without ever holding them, like a hostile program. With --lines every line then read on stdin
+// becomes a new copy of that text, offered whole at once (for benchmarks of many copies).
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +151,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     auto *mime = new QMimeData;
+    bool lines = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -172,6 +176,8 @@ int main(int argc, char **argv)
         } else if (arg == QLatin1String("--data") && i + 2 < args.size()) {
             const QString target = args.at(++i);
             mime->setData(target, fileBytes(argv[++i]));
+        } else if (arg == QLatin1String("--lines")) {
+            lines = true;
         } else {
             std::fprintf(stderr, "helper_clipboard_owner: unknown argument %s\n", qPrintable(arg));
             return 2;
@@ -194,5 +200,24 @@ int main(int argc, char **argv)
         if (!clipboard->ownsClipboard())
             QCoreApplication::quit();
     });
+    QByteArray pending;
+    if (lines) {
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(input, &QSocketNotifier::activated, &app, [&pending, clipboard, input] {
+            char chunk[4096];
+            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (got <= 0) {
+                input->setEnabled(false);
+                return;
+            }
+            pending.append(chunk, got);
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                auto *next = new QMimeData;
+                next->setText(QString::fromUtf8(pending.left(end)));
+                pending.remove(0, end + 1);
+                clipboard->setMimeData(next, QClipboard::Clipboard);
+            }
+        });
+    }
     return app.exec();
 }
