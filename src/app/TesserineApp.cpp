@@ -35,6 +35,7 @@
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
 #include "settings/SettingsWindowController.h"
+#include "tile/recognition/TextRecognitionService.h"
 #include "updates/UpdatePreferences.h"
 #include "updates/VersionCheckService.h"
 #include "updates/window/VersionCheckWindows.h"
@@ -277,6 +278,8 @@ int TesserineApp::exec(InstanceCommand command)
     });
     connect(m_menus.get(), &AppMenus::showBoardRequested, &delegate, &TesserineAppDelegate::handleActivationRequest);
     connect(m_menus.get(), &AppMenus::quitRequested, &m_application, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The tiles' views ask for their text as they appear; none of it runs until the launch is over.
+    TextRecognitionService::shared().hold();
     QTimer::singleShot(0, this, &TesserineApp::finishLaunching);
     const int code = QApplication::exec();
     // A tile copied back is served by this process: a running clipboard manager keeps it.
@@ -293,8 +296,11 @@ void TesserineApp::finishLaunching()
     m_appDelegate->applicationDidFinishLaunching();
     m_commands->launchFinished();
     logLaunchStep("board shown");
-    if (!m_appDelegate->board())
+    if (!m_appDelegate->board()) {
+        TextRecognitionService::shared().release();
         return;
+    }
+    releaseRecognitionWhenIdle();
     connectMenusToBoard();
     if (lcLaunch().isInfoEnabled()) {
         // Runs on the render thread, right after the swap.
@@ -312,6 +318,24 @@ void TesserineApp::finishLaunching()
     connect(m_appDelegate->board()->window(), &QQuickWindow::frameSwapped, this, &TesserineApp::createTray,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(1000, this, &TesserineApp::createTray);
+}
+
+// Text recognition of the tiles on the board waits until the board has drawn its first frame and
+// then nothing for launchQuietInterval (its arrival animations are over), or launchRecognitionDelay
+// at most, so that a board of screenshots comes up without competing for the cores.
+void TesserineApp::releaseRecognitionWhenIdle()
+{
+    auto *quiet = new QTimer(this);
+    quiet->setSingleShot(true);
+    quiet->setInterval(launchQuietInterval);
+    const auto release = [quiet] {
+        TextRecognitionService::shared().release();
+        quiet->deleteLater();
+    };
+    connect(quiet, &QTimer::timeout, this, release);
+    QQuickWindow *window = m_appDelegate->board()->window();
+    connect(window, &QQuickWindow::frameSwapped, quiet, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+    QTimer::singleShot(launchRecognitionDelay, quiet, release);
 }
 
 void TesserineApp::createTray()

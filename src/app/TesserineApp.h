@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 
 #include <QObject>
+#include <chrono>
 #include <memory>
 
 class QApplication;
@@ -49,6 +50,11 @@ class TesserineApp : public QObject {
     Q_OBJECT
 
 public:
+    // Text recognition of the board's tiles starts after this long without a new frame once the
+    // board is up, and at the latest this long after the launch.
+    static constexpr std::chrono::milliseconds launchQuietInterval{3000};
+    static constexpr std::chrono::milliseconds launchRecognitionDelay{8000};
+
     explicit TesserineApp(QApplication &application);
     ~TesserineApp() override;
 
@@ -60,6 +66,7 @@ public:
 
 private:
     void finishLaunching();
+    void releaseRecognitionWhenIdle();
     void createTray();
     void connectMenusToBoard();
 

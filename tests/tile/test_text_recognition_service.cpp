@@ -200,6 +200,41 @@ private slots:
         QCOMPARE(pool.bench->startedCount(), 3);
     }
 
+    // Held, the service queues what it is asked and starts nothing, not even on a worker that is
+    // already up; a recognition under way when the hold begins still ends. Released, every queued
+    // request gets its answer once.
+    void heldRequestsRunOnlyOnceReleased()
+    {
+        Pool pool;
+        QSignalSpy spy(pool.service.get(), &TextRecognitionService::recognized);
+        const QByteArray running = pngOf(QSize(9, 10));
+        pool.bench->answers.insert(running, QStringLiteral("under way"));
+        pool.service->request(QUuid::createUuid(), running);
+        QTRY_COMPARE(pool.bench->startedCount(), 1);
+        pool.service->hold();
+        QVERIFY(pool.service->isHeld());
+        QSet<QUuid> asked;
+        for (int i = 0; i < 4; ++i) {
+            const QUuid id = QUuid::createUuid();
+            asked.insert(id);
+            QCOMPARE(pool.service->request(id, pngOf(QSize(10 + i, 10))), std::nullopt);
+        }
+        pool.bench->release();
+        QTRY_COMPARE(spy.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(pool.bench->startedCount(), 1);
+        QCOMPARE(spy.size(), 1);
+
+        pool.service->release();
+        QVERIFY(!pool.service->isHeld());
+        QTRY_COMPARE(spy.size(), 5);
+        QSet<QUuid> answered;
+        for (int i = 1; i < spy.size(); ++i)
+            answered.insert(spy.at(i).at(0).value<QUuid>());
+        QCOMPARE(answered, asked);
+        QCOMPARE(pool.bench->startedCount(), 5);
+    }
+
     // Quitting does not wait for a long recognition to end: the engines are cancelled.
     void destroyingCancelsWhatRuns()
     {

@@ -81,6 +81,27 @@ std::optional<QString> TextRecognitionService::request(const QUuid &tileId, cons
     return std::nullopt;
 }
 
+void TextRecognitionService::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void TextRecognitionService::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+    }
+    m_wake.notify_all();
+}
+
+bool TextRecognitionService::isHeld() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
 void TextRecognitionService::work()
 {
     // Qt's thread priorities change nothing under Linux's default scheduling policy; the nice value
@@ -95,10 +116,10 @@ void TextRecognitionService::work()
         malloc_trim(0);
         --m_liveEngines;
     };
-    const auto hasWork = [this] { return m_stopping || !m_queue.empty(); };
+    const auto hasWork = [this] { return m_stopping || (!m_held && !m_queue.empty()); };
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (m_queue.empty()) {
+        if (m_queue.empty() || m_held) {
             if (!engine) {
                 m_wake.wait(lock, hasWork);
             } else if (!m_wake.wait_for(lock, m_idleInterval, hasWork)) {

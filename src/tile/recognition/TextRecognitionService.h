@@ -55,6 +55,13 @@ public:
     // (once, however often it is asked) and returns none: recognized() follows.
     std::optional<QString> request(const QUuid &tileId, const QByteArray &imageData);
 
+    // While held, requests are queued but no recognition starts; release starts them in the order
+    // they were asked. The application holds the shared service through its launch, so a board of
+    // screenshots does not recognise them all while it is being shown.
+    void hold();
+    void release();
+    bool isHeld() const;
+
     // Engines alive now, and recognitions started since construction.
     int liveEngines() const { return m_liveEngines.load(); }
     int recognitionsStarted() const { return m_started.load(); }
@@ -85,10 +92,11 @@ private:
     QCache<Key, QString> m_cache;
     QSet<Key> m_pending;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_queue;
     bool m_stopping = false;
+    bool m_held = false;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_liveEngines{0};
     std::atomic<int> m_started{0};

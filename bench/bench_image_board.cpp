@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
+// Two budgets of a board of pictures, on the installed application under Xvfb + openbox:
+//   launch: CPU time of the whole process in its first 3 s with twenty 1920 × 1080 screenshots
+//           on the board (and at 10 s, when the deferred text recognition has had its turn);
+//   memory: resident memory after 50 distinct 1920 × 1080 photo-like PNGs are copied with xclip,
+//           beside the resident memory before the first copy.
+// Usage: bench_image_board [--only launch|memory] [--runs N]   (defaults: both, 3 launch runs)
+// Needs Xvfb, openbox, dbus-daemon and xclip.
+#include "app/InstallLocation.h"
+#include "board/model/BoardModel.h"
+#include "board/storage/BoardStorage.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tesserine;
+
+namespace {
+
+QByteArray runToEnd(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(timeoutMs);
+    return process.readAllStandardOutput();
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+}
+
+// User plus system time of the whole process, from /proc/<pid>/stat.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold spaces; the fields after it are plain.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / ticks;
+}
+
+double residentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression rss(QStringLiteral(R"(VmRSS:\s+(\d+)\s+kB)"));
+    const auto match = rss.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? double(match.captured(1).toLongLong()) / 1024.0 : -1;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A desktop screenshot: a few windows with title bars and lines of text, different for each n.
+QImage screenshot(int n)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((n * 37) % 360, 60, 90));
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    painter.setFont(font);
+    for (int w = 0; w < 3; ++w) {
+        const QRect frame(80 + w * 560 + (n % 5) * 10, 90 + w * 120, 720, 640);
+        painter.fillRect(frame, QColor(250, 250, 250));
+        painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), 32)), QColor(60, 60, 70));
+        painter.setPen(Qt::white);
+        painter.drawText(frame.adjusted(12, 6, 0, 0), QStringLiteral("Window %1 of screenshot %2").arg(w).arg(n));
+        painter.setPen(Qt::black);
+        for (int row = 0; row < 28; ++row)
+            painter.drawText(frame.left() + 16, frame.top() + 60 + row * 20,
+                             QStringLiteral("Line %1: the quick brown fox %2 jumps over the lazy dog %3")
+                                 .arg(row)
+                                 .arg(n * 100 + w)
+                                 .arg(row * 7 + n));
+    }
+    return image;
+}
+
+// A photo-like picture: smooth colour fields with sensor noise, so PNG cannot squeeze it (≈ 4 MB).
+QImage photo(int n)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QRandomGenerator random(quint32(1000 + n));
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(random.bounded(24u)) - 12;
+            const int r = std::clamp((x * 255 / 1920 + n * 13) % 256 + noise, 0, 255);
+            const int g = std::clamp((y * 255 / 1080 + n * 29) % 256 + noise, 0, 255);
+            const int b = std::clamp(((x + y) * 255 / 3000 + n * 7) % 256 + noise, 0, 255);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+// The board folder of a user with twenty screenshots on the board.
+bool prepareScreenshotBoard(const QString &directory)
+{
+    BoardEnvironment environment;
+    environment.boardDirectory = directory;
+    BoardModel model(environment);
+    QList<Tile> tiles;
+    for (int n = 0; n < 20; ++n) {
+        Tile tile;
+        tile.id = QUuid::createUuid();
+        tile.createdAt = Date{790000000.0 + n * 60.0};
+        tile.centerX = 0.1 + 0.2 * (n % 5);
+        tile.centerY = 0.15 + 0.22 * (n / 5);
+        tile.zRank = n + 1;
+        tile.sourceAppName = QStringLiteral("Screenshot");
+        tile.sourceBundleIdentifier = QStringLiteral("org.gnome.Screenshot");
+        tile.width = 240;
+        tile.height = 135;
+        tile.content = TileContent::image(png(screenshot(n)));
+        if (!writeBlob(model, tile.content.asImage()->data, tile.id, QStringLiteral("png")))
+            return false;
+        tiles.append(tile);
+    }
+    model.setTiles(tiles);
+    model.setColorOrder({"org.gnome.Screenshot"});
+    return saveBoard(model);
+}
+
+QProcessEnvironment appEnvironment(const QString &data, const QString &config)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tesserine.launch.info=true"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    environment.remove(QStringLiteral("QSG_RHI_BACKEND"));
+    return environment;
+}
+
+// Waits for the board's first frame; false when it does not come within 15 s.
+bool waitForFirstFrame(QProcess &tesserine)
+{
+    QByteArray errors;
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && tesserine.state() != QProcess::NotRunning) {
+        tesserine.waitForReadyRead(50);
+        errors += tesserine.readAllStandardError();
+        if (errors.contains("first frame at"))
+            return true;
+    }
+    fprintf(stderr, "bench_image_board: no first frame: %s\n", errors.constData());
+    return false;
+}
+
+int measureLaunch(const QString &binary, const QString &home, int runs)
+{
+    QList<double> atThree;
+    QList<double> atTen;
+    for (int run = 0; run < runs; ++run) {
+        const QString data = home + QStringLiteral("/launch-data-%1").arg(run);
+        const QString config = home + QStringLiteral("/launch-config-%1").arg(run);
+        if (!prepareScreenshotBoard(data + QStringLiteral("/Tesserine"))) {
+            fprintf(stderr, "bench_image_board: cannot write the board\n");
+            return 1;
+        }
+        QProcess tesserine;
+        tesserine.setProcessEnvironment(appEnvironment(data, config));
+        tesserine.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        tesserine.start(binary, {});
+        if (!tesserine.waitForStarted(5000))
+            return 1;
+        QThread::msleep(std::max<qint64>(0, 3000 - clock.elapsed()));
+        atThree.append(cpuSeconds(tesserine.processId()));
+        QThread::msleep(std::max<qint64>(0, 10000 - clock.elapsed()));
+        atTen.append(cpuSeconds(tesserine.processId()));
+        stop(tesserine);
+    }
+    std::sort(atThree.begin(), atThree.end());
+    std::sort(atTen.begin(), atTen.end());
+    printf("launch with 20 screenshots: CPU in the first 3 s: median %.2f s, min %.2f s, max %.2f s (%d runs; budget "
+           "0.5 s)\n",
+           atThree[atThree.size() / 2], atThree.first(), atThree.last(), runs);
+    printf("launch with 20 screenshots: CPU in the first 10 s: median %.2f s (text recognition included)\n",
+           atTen[atTen.size() / 2]);
+    return 0;
+}
+
+int blobCount(const QString &board)
+{
+    return int(QDir(board + QStringLiteral("/blobs")).entryList({QStringLiteral("*.png")}, QDir::Files).size());
+}
+
+int measureMemory(const QString &binary, const QString &home)
+{
+    constexpr int copies = 50;
+    const QString pictures = home + QStringLiteral("/pictures");
+    QDir().mkpath(pictures);
+    qint64 pictureBytes = 0;
+    for (int n = 0; n < copies; ++n) {
+        const QByteArray bytes = png(photo(n));
+        pictureBytes += bytes.size();
+        QFile file(pictures + QStringLiteral("/%1.png").arg(n));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+    }
+    const QString data = home + QStringLiteral("/memory-data");
+    const QString config = home + QStringLiteral("/memory-config");
+    const QString board = data + QStringLiteral("/Tesserine");
+    QProcess tesserine;
+    tesserine.setProcessEnvironment(appEnvironment(data, config));
+    tesserine.start(binary, {});
+    if (!waitForFirstFrame(tesserine)) {
+        stop(tesserine);
+        return 1;
+    }
+    tesserine.setStandardErrorFile(QProcess::nullDevice());
+    QThread::msleep(1500);
+    const double before = residentMiB(tesserine.processId());
+    double peak = before;
+    // Each copy is owned by its own xclip, which exits once the next one takes the clipboard.
+    QList<QProcess *> owners;
+    int result = 0;
+    for (int n = 0; n < copies; ++n) {
+        auto *xclip = new QProcess;
+        xclip->setStandardOutputFile(QProcess::nullDevice());
+        xclip->start(QStringLiteral("xclip"),
+                     {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                      QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"),
+                      pictures + QStringLiteral("/%1.png").arg(n)});
+        owners.append(xclip);
+        QDeadlineTimer deadline(10000);
+        while (blobCount(board) < n + 1 && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (blobCount(board) < n + 1) {
+            fprintf(stderr, "bench_image_board: copy %d made no tile\n", n);
+            result = 1;
+            break;
+        }
+        peak = std::max(peak, residentMiB(tesserine.processId()));
+    }
+    // Settled: thumbnails decoded, recognition done or under way, frees returned.
+    QThread::msleep(5000);
+    const double after = residentMiB(tesserine.processId());
+    peak = std::max(peak, after);
+    for (QProcess *owner : owners) {
+        stop(*owner);
+        delete owner;
+    }
+    stop(tesserine);
+    printf("50 distinct 1920 x 1080 PNG copies (%.1f MB of PNG in all): resident memory %.1f MB before, %.1f MB "
+           "5 s after the last, peak %.1f MB (budget 120 MB)\n",
+           double(pictureBytes) / (1024.0 * 1024.0), before, after, peak);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The benchmark draws its pictures without a display; the application gets the X server.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int onlyAt = int(arguments.indexOf(QStringLiteral("--only")));
+    const QString only = onlyAt >= 0 && onlyAt + 1 < arguments.size() ? arguments[onlyAt + 1] : QString();
+    const int runsAt = int(arguments.indexOf(QStringLiteral("--runs")));
+    const int runs = runsAt >= 0 && runsAt + 1 < arguments.size() ? std::max(1, arguments[runsAt + 1].toInt()) : 3;
+
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    const QString runtime = home.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray display;
+    QDeadlineTimer serverDeadline(10000);
+    while (!display.contains('\n') && !serverDeadline.hasExpired() && server.state() != QProcess::NotRunning) {
+        server.waitForReadyRead(100);
+        display += server.readAllStandardOutput();
+    }
+    if (display.trimmed().isEmpty()) {
+        fprintf(stderr, "bench_image_board: Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("DISPLAY", ":" + display.trimmed());
+    qunsetenv("QT_QPA_PLATFORM");
+    QProcess windowManager;
+    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QThread::msleep(500);
+    const QList<QByteArray> bus =
+        runToEnd(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                 QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")})
+            .split('\n');
+    if (bus.size() >= 2)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus[0].trimmed());
+
+    // Installed under the account's Applications folder, where the location check admits it.
+    const QString applications = userHomeDirectory() + QStringLiteral("/Applications");
+    const bool createdApplications = !QFileInfo::exists(applications) && QDir().mkpath(applications);
+    int result = 0;
+    {
+        QTemporaryDir prefix(applications + QStringLiteral("/tesserine-bench-XXXXXX"));
+        runToEnd(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
+                                           QStringLiteral("--prefix"), prefix.path()});
+        const QString binary = prefix.path() + QStringLiteral("/bin/tesserine");
+        if (only.isEmpty() || only == QLatin1String("launch"))
+            result |= measureLaunch(binary, home.path(), runs);
+        if (only.isEmpty() || only == QLatin1String("memory"))
+            result |= measureMemory(binary, home.path());
+    }
+    if (createdApplications)
+        QDir().rmdir(applications);
+    if (bus.size() >= 2)
+        ::kill(static_cast<pid_t>(bus[1].trimmed().toLongLong()), SIGTERM);
+    stop(windowManager);
+    stop(server);
+    return result;
+}
