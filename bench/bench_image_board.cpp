@@ -3,10 +3,12 @@
 
 // Two budgets of a board of pictures, on the installed application under Xvfb + openbox:
 //   launch: CPU time of the whole process in its first 3 s with twenty 1920 × 1080 screenshots
-//           on the board (and at 10 s, when the deferred text recognition has had its turn);
+//           on the board (and at 10 s, when the deferred text recognition has had its turn),
+//           beside the same launch with an empty board;
 //   memory: resident memory after 50 distinct 1920 × 1080 photo-like PNGs are copied with xclip,
 //           beside the resident memory before the first copy.
-// Usage: bench_image_board [--only launch|memory] [--runs N]   (defaults: both, 3 launch runs)
+// Usage: bench_image_board [--only launch|memory] [--runs N] [--settle SECONDS]
+//        (defaults: both, 3 launch runs, memory read 5 s after the last copy)
 // Needs Xvfb, openbox, dbus-daemon and xclip.
 #include "app/InstallLocation.h"
 #include "board/model/BoardModel.h"
@@ -131,14 +133,14 @@ QImage photo(int n)
     return image;
 }
 
-// The board folder of a user with twenty screenshots on the board.
-bool prepareScreenshotBoard(const QString &directory)
+// The board folder of a user with this many screenshots on the board.
+bool prepareScreenshotBoard(const QString &directory, int count)
 {
     BoardEnvironment environment;
     environment.boardDirectory = directory;
     BoardModel model(environment);
     QList<Tile> tiles;
-    for (int n = 0; n < 20; ++n) {
+    for (int n = 0; n < count; ++n) {
         Tile tile;
         tile.id = QUuid::createUuid();
         tile.createdAt = Date{790000000.0 + n * 60.0};
@@ -186,14 +188,14 @@ bool waitForFirstFrame(QProcess &tesserine)
     return false;
 }
 
-int measureLaunch(const QString &binary, const QString &home, int runs)
+int measureLaunch(const QString &binary, const QString &home, int runs, int screenshots)
 {
     QList<double> atThree;
     QList<double> atTen;
     for (int run = 0; run < runs; ++run) {
-        const QString data = home + QStringLiteral("/launch-data-%1").arg(run);
-        const QString config = home + QStringLiteral("/launch-config-%1").arg(run);
-        if (!prepareScreenshotBoard(data + QStringLiteral("/Tesserine"))) {
+        const QString data = home + QStringLiteral("/launch-data-%1-%2").arg(screenshots).arg(run);
+        const QString config = home + QStringLiteral("/launch-config-%1-%2").arg(screenshots).arg(run);
+        if (!prepareScreenshotBoard(data + QStringLiteral("/Tesserine"), screenshots)) {
             fprintf(stderr, "bench_image_board: cannot write the board\n");
             return 1;
         }
@@ -213,11 +215,11 @@ int measureLaunch(const QString &binary, const QString &home, int runs)
     }
     std::sort(atThree.begin(), atThree.end());
     std::sort(atTen.begin(), atTen.end());
-    printf("launch with 20 screenshots: CPU in the first 3 s: median %.2f s, min %.2f s, max %.2f s (%d runs; budget "
-           "0.5 s)\n",
-           atThree[atThree.size() / 2], atThree.first(), atThree.last(), runs);
-    printf("launch with 20 screenshots: CPU in the first 10 s: median %.2f s (text recognition included)\n",
-           atTen[atTen.size() / 2]);
+    printf("launch with %d screenshots: CPU in the first 3 s: median %.2f s, min %.2f s, max %.2f s (%d runs%s)\n",
+           screenshots, atThree[atThree.size() / 2], atThree.first(), atThree.last(), runs,
+           screenshots > 0 ? "; budget 0.5 s" : "");
+    printf("launch with %d screenshots: CPU in the first 10 s: median %.2f s (text recognition included)\n",
+           screenshots, atTen[atTen.size() / 2]);
     return 0;
 }
 
@@ -226,7 +228,7 @@ int blobCount(const QString &board)
     return int(QDir(board + QStringLiteral("/blobs")).entryList({QStringLiteral("*.png")}, QDir::Files).size());
 }
 
-int measureMemory(const QString &binary, const QString &home)
+int measureMemory(const QString &binary, const QString &home, int settleSeconds)
 {
     constexpr int copies = 50;
     const QString pictures = home + QStringLiteral("/pictures");
@@ -274,8 +276,9 @@ int measureMemory(const QString &binary, const QString &home)
         }
         peak = std::max(peak, residentMiB(tesserine.processId()));
     }
-    // Settled: thumbnails decoded, recognition done or under way, frees returned.
-    QThread::msleep(5000);
+    // Settled: thumbnails decoded, recognition under way (or, after more than a minute, done and its
+    // engines freed).
+    QThread::msleep(1000ul * ulong(settleSeconds));
     const double after = residentMiB(tesserine.processId());
     peak = std::max(peak, after);
     for (QProcess *owner : owners) {
@@ -284,8 +287,8 @@ int measureMemory(const QString &binary, const QString &home)
     }
     stop(tesserine);
     printf("50 distinct 1920 x 1080 PNG copies (%.1f MB of PNG in all): resident memory %.1f MB before, %.1f MB "
-           "5 s after the last, peak %.1f MB (budget 120 MB)\n",
-           double(pictureBytes) / (1024.0 * 1024.0), before, after, peak);
+           "%d s after the last, peak %.1f MB (budget 120 MB)\n",
+           double(pictureBytes) / (1024.0 * 1024.0), before, after, settleSeconds, peak);
     return result;
 }
 
@@ -301,6 +304,9 @@ int main(int argc, char **argv)
     const QString only = onlyAt >= 0 && onlyAt + 1 < arguments.size() ? arguments[onlyAt + 1] : QString();
     const int runsAt = int(arguments.indexOf(QStringLiteral("--runs")));
     const int runs = runsAt >= 0 && runsAt + 1 < arguments.size() ? std::max(1, arguments[runsAt + 1].toInt()) : 3;
+    const int settleAt = int(arguments.indexOf(QStringLiteral("--settle")));
+    const int settle =
+        settleAt >= 0 && settleAt + 1 < arguments.size() ? std::max(1, arguments[settleAt + 1].toInt()) : 5;
 
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -344,10 +350,13 @@ int main(int argc, char **argv)
         runToEnd(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
                                            QStringLiteral("--prefix"), prefix.path()});
         const QString binary = prefix.path() + QStringLiteral("/bin/tesserine");
-        if (only.isEmpty() || only == QLatin1String("launch"))
-            result |= measureLaunch(binary, home.path(), runs);
+        if (only.isEmpty() || only == QLatin1String("launch")) {
+            // The empty board is the floor: what a launch costs before any picture is shown.
+            result |= measureLaunch(binary, home.path(), runs, 0);
+            result |= measureLaunch(binary, home.path(), runs, 20);
+        }
         if (only.isEmpty() || only == QLatin1String("memory"))
-            result |= measureMemory(binary, home.path());
+            result |= measureMemory(binary, home.path(), settle);
     }
     if (createdApplications)
         QDir().rmdir(applications);
