@@ -178,6 +178,8 @@ private:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(card.center().x()),
                          QString::number(card.center().y())})
                     .ok());
+        // The bar comes with the hover; a click before it is drawn lands on the empty board.
+        QTest::qWait(400);
         QVERIFY(click(colorButton(card)));
         QTest::qWait(500);
     }
@@ -312,9 +314,18 @@ private slots:
                  qPrintable(describe(drawn) + QStringLiteral(" vs ") + describe(cardColourAt(chosen, 0.5))));
 
         // A click copies the tile and gives the board the keyboard: the dialog stays above it, and
-        // the board stays on screen past the hide after a copy.
+        // the board stays on screen past the hide after a copy. The hide is due half a second
+        // after the board took the click, which a loaded machine may do well after the window
+        // manager's focus change: the clipboard's new owner time tells when the copy was made.
+        const QByteArray ownedBefore = readClipboard(QStringLiteral("TIMESTAMP")).out;
         QVERIFY(click(QPoint(card.x() + 30, card.center().y())));
         QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_window; }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const ToolResult owned = readClipboard(QStringLiteral("TIMESTAMP"));
+                return owned.ok() && !owned.out.isEmpty() && owned.out != ownedBefore;
+            },
+            10000));
         QTest::qWait(1500);
         QCOMPARE(firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())}), m_window);
         const QList<qulonglong> after = stacking();
