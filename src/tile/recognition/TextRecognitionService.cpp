@@ -113,7 +113,12 @@ void TextRecognitionService::work()
             return;
         engine.reset();
         // A recognition leaves tens of megabytes in this thread's malloc arena; give them back.
+        // Not under AddressSanitizer: its allocator owns the memory, and glibc's malloc_trim from
+        // a thread that never used glibc's malloc attaches it to the main arena uncounted, which
+        // aborts the process in glibc's arena bookkeeping when threads exit.
+#ifndef __SANITIZE_ADDRESS__
         malloc_trim(0);
+#endif
         --m_liveEngines;
     };
     const auto hasWork = [this] { return m_stopping || (!m_held && !m_queue.empty()); };
