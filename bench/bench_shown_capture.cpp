@@ -65,11 +65,6 @@ double percentile(QList<double> values, double p)
     return values[index];
 }
 
-QString activeWindow()
-{
-    return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
-}
-
 // The first visible window of pid within timeoutMs; empty when none appeared.
 QString waitForWindowOf(qint64 pid, int timeoutMs)
 {

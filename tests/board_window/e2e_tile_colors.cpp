@@ -35,16 +35,6 @@ constexpr int pickerPadding = 10;
 constexpr int pickerWidth = 3 * swatchSize + 2 * 6 + 2 * pickerPadding;
 const char dialogTitle[] = "Tile Colour";
 
-QStringList lines(const QByteArray &text)
-{
-    QStringList result;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            result.append(QString::fromUtf8(line.trimmed()));
-    }
-    return result;
-}
-
 // The card's gradient at a fraction of its height: 22 % towards white at the top, 10 % towards
 // black at the bottom.
 QColor cardColourAt(const QColor &fill, double fraction)
@@ -98,26 +88,6 @@ private:
         const QJsonArray tiles = boardTiles();
         return tiles.isEmpty() ? QJsonObject() : tiles.first().toObject();
     }
-    QString firstVisibleWindow(const QStringList &search) const
-    {
-        const QStringList found =
-            lines(xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search).out);
-        return found.isEmpty() ? QString() : found.first();
-    }
-    QString activeWindow() const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
-    }
-    QRect geometryOf(const QString &window) const
-    {
-        const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), window}).out);
-        const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
-        const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
-        if (!position.hasMatch() || !size.hasMatch())
-            return {};
-        return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                     size.captured(2).toInt());
-    }
     // Client windows from the bottom of the stack to the top.
     QList<qulonglong> stacking() const
     {
@@ -132,7 +102,7 @@ private:
     QRect firstCard() const
     {
         const QJsonObject tile = firstTile();
-        const QRect board = geometryOf(m_window);
+        const QRect board = windowGeometry(m_window);
         const double width = tile.value(QStringLiteral("width")).toDouble(204);
         const double height = tile.value(QStringLiteral("height")).toDouble(141);
         const double x = board.x() + tile.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
@@ -291,7 +261,7 @@ private slots:
                                : QStringLiteral("tile_colors_dialog.png"));
 
         // A drag across the colour field on the dialog's right sends colours all the way.
-        const QRect field = geometryOf(dialog);
+        const QRect field = windowGeometry(dialog);
         const QPoint from(field.x() + field.width() * 62 / 100, field.y() + field.height() * 12 / 100);
         const QPoint to(field.x() + field.width() * (compositing ? 80 : 70) / 100,
                         field.y() + field.height() * 30 / 100);

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace tesserine::test {
@@ -70,6 +71,32 @@ ToolResult xdotool(const QStringList &arguments, int timeoutMs)
 ToolResult xprop(const QStringList &arguments, int timeoutMs)
 {
     return runTool(QStringLiteral("xprop"), arguments, {}, timeoutMs);
+}
+
+QString activeWindow()
+{
+    return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
+}
+
+QString firstVisibleWindow(const QStringList &search)
+{
+    const QByteArray out = xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search).out;
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            return QString::fromUtf8(line.trimmed());
+    }
+    return {};
+}
+
+QRect windowGeometry(const QString &window)
+{
+    const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), window}).out);
+    const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
+    const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
+    if (!position.hasMatch() || !size.hasMatch())
+        return {};
+    return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                 size.captured(2).toInt());
 }
 
 X11Session::X11Session(bool withWindowManager)

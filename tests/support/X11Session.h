@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,12 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
 ToolResult readClipboard(const QString &target = QStringLiteral("UTF8_STRING"), int timeoutMs = 5000);
 ToolResult xdotool(const QStringList &arguments, int timeoutMs = 5000);
 ToolResult xprop(const QStringList &arguments, int timeoutMs = 5000);
+// The window the window manager names active, "" without one.
+QString activeWindow();
+// The first window `xdotool search --onlyvisible` finds with these search arguments, "" without one.
+QString firstVisibleWindow(const QStringList &search);
+// A window's position and size as xdotool reports them, empty when it cannot tell.
+QRect windowGeometry(const QString &window);
 
 // A private X server (Xvfb on a free display found with -displayfd) with openbox, for one test
 // program. While it lives, DISPLAY names it for this process and every child; the destructor

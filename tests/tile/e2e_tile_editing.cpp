@@ -32,16 +32,6 @@ constexpr int barGap = 6;
 constexpr int formatButtonSize = 28;
 constexpr int formatPadding = 8;
 
-QStringList lines(const QByteArray &text)
-{
-    QStringList result;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            result.append(QString::fromUtf8(line.trimmed()));
-    }
-    return result;
-}
-
 // How far two pictures of the same place differ: the largest channel difference of any pixel.
 int largestDifference(const QImage &a, const QImage &b, const QRect &area)
 {
@@ -93,30 +83,10 @@ private:
         return dataFolder() + QStringLiteral("/blobs/") + tile.value(QStringLiteral("id")).toString() +
                QLatin1Char('.') + extension;
     }
-    QString firstVisibleWindow(const QStringList &search) const
-    {
-        const QStringList found =
-            lines(xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search).out);
-        return found.isEmpty() ? QString() : found.first();
-    }
-    QString activeWindow() const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
-    }
-    QRect geometryOf(const QString &window) const
-    {
-        const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), window}).out);
-        const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
-        const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
-        if (!position.hasMatch() || !size.hasMatch())
-            return {};
-        return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                     size.captured(2).toInt());
-    }
     QRect firstCard() const
     {
         const QJsonObject tile = firstTile();
-        const QRect board = geometryOf(m_window);
+        const QRect board = windowGeometry(m_window);
         const double width = tile.value(QStringLiteral("width")).toDouble(204);
         const double height = tile.value(QStringLiteral("height")).toDouble(141);
         const double x = board.x() + tile.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
