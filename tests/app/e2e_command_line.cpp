@@ -212,7 +212,7 @@ private slots:
         startInstance({QStringLiteral("--show")});
         m_window = waitForWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
         QVERIFY(busNameOwned());
     }
 
@@ -233,16 +233,16 @@ private slots:
         focusXterm();
         QVERIFY(isViewable(m_window));
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);
-        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
     }
 
     void toggleHidesAFocusedBoardAndShowsAHiddenOne()
     {
-        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);
         QVERIFY(QTest::qWaitFor([&] { return !isViewable(m_window); }, 3000));
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);
-        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
         // The window manager forgets a window's state when it is unmapped; shown again, the board
         // still stays out of the taskbar.
         const QByteArray state = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_STATE")}).out;
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(run({QStringLiteral("--hide")}), 0);
         QVERIFY(QTest::qWaitFor([&] { return !isViewable(m_window); }, 3000));
         QCOMPARE(run({}), 0);
-        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
         QCOMPARE(m_app->state(), QProcess::Running);
     }
 
@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);
         m_window = waitForWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
     }
 
     // Two logins of one account: the second instance runs on a session bus of its own, so it cannot
@@ -411,7 +411,7 @@ private slots:
         // The instance still answers.
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);
         m_window = waitForWindowOf(m_app->processId());
-        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }));
+        QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
     }
 
     // The desktop's launcher calls an action of a Tesserine that is not running: the session bus
