@@ -7,13 +7,17 @@
 // Xvfb and the tests' helper_clipboard_owner; skipped without them). Then the watcher capturing
 // a 4K TIFF, a 10,000 x 10,000 PNG and a 1 MB HTML page into saved tiles: the longest the main
 // thread is busy at a time (a 2 ms timer that records its own lateness), with the copies read on
-// the capture thread and, for comparison, within the poll.
+// the capture thread and the document saved on the save queue as in the application, and, for
+// comparison, both within the poll. Saved means board.json on disk names the tile.
 #include "board/capture/CaptureQueue.h"
 #include "board/capture/ContentCapture.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardDocument.h"
+#include "board/storage/BoardSaveQueue.h"
+#include "board/storage/BoardStorage.h"
 #include "platform/Clock.h"
 #include "platform/MainScheduler.h"
 #include "platform/fake/FakePasteboard.h"
@@ -24,6 +28,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -238,6 +243,7 @@ void measureStall(const char *name, const std::function<void(FakePasteboard &)> 
     QtMainScheduler scheduler;
     SystemClock clock;
     QtCaptureQueue queue;
+    BoardSaveQueue saveQueue;
     BoardEnvironment env;
     env.pasteboard = &pasteboard;
     env.workspace = &workspace;
@@ -246,6 +252,7 @@ void measureStall(const char *name, const std::function<void(FakePasteboard &)> 
     env.clock = &clock;
     env.preferences = &preferences;
     env.captureQueue = onCaptureThread ? &queue : nullptr;
+    env.saveQueue = onCaptureThread ? &saveQueue : nullptr;
     env.boardDirectory = dir.path();
     BoardModel model(env);
     model.setBoardSize(QSizeF(1920, 1080));
@@ -261,6 +268,15 @@ void measureStall(const char *name, const std::function<void(FakePasteboard &)> 
     pasteboard.announceArrival();
     while (model.tileCount() == 0 && timer.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const QByteArray id = model.tileCount() ? canonicalIdString(model.tiles().first().id).toUtf8() : QByteArray();
+    const auto saved = [&] {
+        QFile file(boardDocumentPath(dir.path()));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(id);
+    };
+    while (!id.isEmpty() && !saved() && timer.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
     const double total = double(timer.nsecsElapsed()) / 1e6;
     // The probe's first fire after a stall is what records it.
     QElapsedTimer after;
@@ -343,6 +359,7 @@ int main(int argc, char **argv)
     // --- the main thread while the watcher captures ------------------------------------------
     {
         const QByteArray tiff = encode(photo(3840, 2160), "tiff");
+        const QByteArray png = encode(photo(3840, 2160), "png");
         const QByteArray hugePng = encode(photo(10000, 10000), "png");
         QString html = QStringLiteral("<html><body>");
         while (html.size() < 1024 * 1024)
@@ -354,6 +371,10 @@ int main(int argc, char **argv)
         const QByteArray pageText = plainTextFromHtml(html).toUtf8();
         const QByteArray pageRtf = rtfFromHtml(html.left(400 * 1024) + QStringLiteral("</body></html>"));
         for (const bool onCaptureThread : {true, false}) {
+            for (int run = 0; run < 3; ++run)
+                measureStall(
+                    "PNG 3840x2160 (byte for byte)", [&](FakePasteboard &pb) { pb.offer(PasteboardType::png, png); },
+                    onCaptureThread);
             measureStall(
                 "TIFF 3840x2160", [&](FakePasteboard &pb) { pb.offer(PasteboardType::tiff, tiff); }, onCaptureThread);
             measureStall(

@@ -5,7 +5,10 @@
 // bytes, and prints the figures next to their budgets.
 //   (a) 48 unpinned + 6 pinned + 60 archived small text tiles
 //   (b) the same with ten of the unpinned tiles holding 5 MB of text each
+// and what saving through the save queue, as the application does, costs the calling (main)
+// thread, beside the whole save it no longer waits for.
 #include "board/model/BoardModel.h"
+#include "board/storage/BoardSaveQueue.h"
 #include "board/storage/BoardStorage.h"
 #include "platform/AtomicFile.h"
 #include "platform/ParallelJobs.h"
@@ -206,6 +209,28 @@ int main(int argc, char **argv)
             if (!written || size != bytes.size())
                 std::abort();
         });
+        // The caller's part of a queued save, each one a new document the worker writes whole.
+        BoardSaveQueue queue;
+        BoardEnvironment queuedEnvironment = environment;
+        queuedEnvironment.saveQueue = &queue;
+        BoardModel queuedModel(queuedEnvironment);
+        queuedModel.setTiles(model.tiles());
+        queuedModel.setArchive(model.archive());
+        queuedModel.setColorOrder(model.colorOrder());
+        std::vector<double> callerTimes;
+        for (int i = 0; i < runs; ++i) {
+            queue.flush();
+            const auto start = std::chrono::steady_clock::now();
+            saveBoard(queuedModel);
+            callerTimes.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(callerTimes.begin(), callerTimes.end());
+        const double queued = callerTimes[callerTimes.size() / 2];
+        const double queuedToDurable = medianMs(runs, [&] {
+            saveBoard(queuedModel);
+            queue.flush();
+        });
         const double read = medianBuiltMs(runs, [&] { return readBytes(document); });
         const double decode = medianBuiltMs(runs, [&] {
             std::optional<BoardFile> file = decodeBoardFile(bytes);
@@ -225,6 +250,8 @@ int main(int argc, char **argv)
         std::printf("\nboard %s: %lld bytes of JSON\n", name, static_cast<long long>(bytes.size()));
         std::printf("  save                         %9.3f ms\n", save);
         std::printf("  save without fsync           %9.3f ms\n", saveNoSync);
+        std::printf("  queued save, caller's part   %9.3f ms   (main thread)\n", queued);
+        std::printf("  queued save until durable    %9.3f ms   (save queue's worker)\n", queuedToDurable);
         std::printf("  records + encoding only      %9.3f ms\n", encode);
         std::printf("  records + encoding in pieces %9.3f ms\n", encodePieces);
         std::printf("  write+fsync+rename same bytes %8.3f ms\n", bare);

@@ -6,13 +6,18 @@
 //   latency: from starting `xclip` with a text to the tile being saved, p50 and p95, beside the
 //            plain X transfer of the same copies: from the same start to the text having reached
 //            another client (a second pasteboard that only fetches), and the CPU per copy.
-// Usage: bench_watcher [--idle-seconds N] [--copies N]   (defaults: 300 s, 100 copies)
+// With --png N, then N distinct 3840 x 2160 photo PNGs, taken over byte for byte, the same way,
+// offered by a third pasteboard in this process (xclip serves one large transfer at a time).
+// Saved means board.json on disk names the copy, as the application's save queue writes it.
+// Usage: bench_watcher [--idle-seconds N] [--copies N] [--png N]   (defaults: 300 s, 100, 0)
 // Needs Xvfb, openbox, xterm, xdotool and xclip.
 #include "board/capture/CaptureQueue.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardDocument.h"
+#include "board/storage/BoardSaveQueue.h"
 #include "board/storage/BoardStorage.h"
 #include "platform/Clock.h"
 #include "platform/FileUserDefaults.h"
@@ -21,11 +26,14 @@
 #include "platform/x11/X11Workspace.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -176,6 +184,34 @@ bool waitForTiles(BoardModel &model, const std::function<bool()> &done, int time
     return done();
 }
 
+// True once the board document on disk holds marker.
+bool documentHolds(const QString &document, const QByteArray &marker)
+{
+    QFile file(document);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(marker);
+}
+
+// A photo-like 3840 x 2160 PNG, different for each seed.
+QByteArray photoPng(int seed)
+{
+    QImage image(3840, 2160, QImage::Format_RGB32);
+    QRandomGenerator random(quint32(42 + seed));
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 n = random.generate();
+            line[x] = qRgb((x * 255 / image.width() + int(n & 3)) & 0xff,
+                           (y * 255 / image.height() + int((n >> 2) & 3)) & 0xff,
+                           ((x + y) * 127 / (image.width() + image.height()) + int((n >> 4) & 7)) & 0xff);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
 double percentile(QList<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -191,11 +227,14 @@ int main(int argc, char **argv)
 {
     int idleSeconds = 300;
     int copies = 100;
+    int pngCopies = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--idle-seconds") == 0)
             idleSeconds = std::max(1, atoi(argv[++i]));
         else if (qstrcmp(argv[i], "--copies") == 0)
             copies = std::max(1, atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "--png") == 0)
+            pngCopies = std::max(0, atoi(argv[++i]));
     }
 
     QTemporaryDir home;
@@ -225,6 +264,7 @@ int main(int argc, char **argv)
     X11Workspace workspace;
     QtMainScheduler scheduler;
     QtCaptureQueue captureQueue;
+    BoardSaveQueue saveQueue;
     SystemClock clock;
     if (!pasteboard.isConnected() || !workspace.isConnected()) {
         std::fprintf(stderr, "bench_watcher: no X connection\n");
@@ -238,6 +278,7 @@ int main(int argc, char **argv)
     env.clock = &clock;
     env.preferences = &preferences;
     env.captureQueue = &captureQueue;
+    env.saveQueue = &saveQueue;
     env.boardDirectory = defaultBoardDirectory();
     BoardModel model(env);
     model.setBoardSize(QSizeF(1280, 800));
@@ -315,14 +356,14 @@ int main(int argc, char **argv)
         xclip->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")});
         xclip->write(text.toUtf8());
         xclip->closeWriteChannel();
-        // addTile saves before it returns, so a tile seen here is a tile on disk.
         const bool saved = waitForTiles(
-            model,
-            [&] {
-                return !model.tiles().isEmpty() && model.tiles().first().content.asPlain() &&
-                       model.tiles().first().content.asPlain()->text == text;
-            },
-            10000);
+                               model,
+                               [&] {
+                                   return !model.tiles().isEmpty() && model.tiles().first().content.asPlain() &&
+                                          model.tiles().first().content.asPlain()->text == text;
+                               },
+                               10000) &&
+                           spinUntil([&] { return documentHolds(document, text.toUtf8()); }, 10000);
         if (!saved) {
             std::fprintf(stderr, "bench_watcher: copy %d was not captured\n", i);
             continue;
@@ -349,5 +390,55 @@ int main(int argc, char **argv)
     std::printf("CPU per captured copy (this process, the fetching second client included): %.2f ms (budget 5 ms "
                 "with no board shown)\n",
                 latencies.isEmpty() ? 0.0 : copyCpu * 1000 / double(latencies.size()));
-    return latencies.size() == copies ? 0 : 1;
+    std::fflush(stdout);
+
+    // --- 3840 x 2160 PNG copy -> saved --------------------------------------------------------
+    QList<double> pngLatencies;
+    QList<double> pngTransfers;
+    X11Pasteboard source;
+    for (int i = 0; i < pngCopies; ++i) {
+        const QByteArray png = photoPng(i);
+        spin(300);
+        plainArrival = 0;
+        const qint64 start = monotonicNanoseconds();
+        QElapsedTimer timer;
+        timer.start();
+        const qsizetype before = model.tiles().size() + model.archive().size();
+        source.clearContents();
+        source.setData(png, PasteboardType::png);
+        source.publishContents();
+        QUuid id;
+        const bool saved = waitForTiles(
+                               model,
+                               [&] {
+                                   if (model.tiles().isEmpty() || !model.tiles().first().content.isImage() ||
+                                       model.tiles().size() + model.archive().size() == before)
+                                       return false;
+                                   id = model.tiles().first().id;
+                                   return true;
+                               },
+                               20000) &&
+                           spinUntil([&] { return documentHolds(document, canonicalIdString(id).toUtf8()); }, 20000);
+        if (!saved) {
+            std::fprintf(stderr, "bench_watcher: PNG copy %d was not captured\n", i);
+            continue;
+        }
+        pngLatencies.append(double(timer.nsecsElapsed()) / 1e6);
+        spinUntil([&] { return plainArrival != 0; }, 5000);
+        if (plainArrival != 0)
+            pngTransfers.append(double(plainArrival - start) / 1e6);
+    }
+    if (pngCopies > 0) {
+        const double p50 = percentile(pngLatencies, 0.5);
+        const double plain50 = percentile(pngTransfers, 0.5);
+        std::printf(
+            "3840x2160 PNG over %lld copies: p50 %.1f ms, min %.1f ms, max %.1f ms; plain X transfer p50 %.1f ms, "
+            "min %.1f ms; p50 %.2fx the transfer's (budget 2x)\n",
+            static_cast<long long>(pngLatencies.size()), p50,
+            pngLatencies.isEmpty() ? 0.0 : *std::min_element(pngLatencies.begin(), pngLatencies.end()),
+            pngLatencies.isEmpty() ? 0.0 : *std::max_element(pngLatencies.begin(), pngLatencies.end()), plain50,
+            pngTransfers.isEmpty() ? 0.0 : *std::min_element(pngTransfers.begin(), pngTransfers.end()),
+            plain50 > 0 ? p50 / plain50 : 0.0);
+    }
+    return latencies.size() == copies && pngLatencies.size() == pngCopies ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "app/LaunchSteps.h"
 #include "app/OtherApplications.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "app/TesserineAppDelegate.h"
 #include "aux_windows/AboutWindow.h"
 #include "aux_windows/LicenseAgreementWindow.h"
@@ -20,6 +21,7 @@
 #include "board/capture/CopyBack.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardSaveQueue.h"
 #include "board/storage/BoardStorage.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
@@ -58,6 +60,8 @@ struct AppServices {
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<Workspace> workspace;
     QtCaptureQueue captureQueue;
+    // Outlives the model, and writes what is still queued when it goes.
+    BoardSaveQueue saveQueue;
     std::unique_ptr<BoardPreferences> preferences;
     std::unique_ptr<UpdatePreferences> updatePreferences;
     std::unique_ptr<VersionCheckWindows> versionCheckWindows;
@@ -87,6 +91,7 @@ struct AppServices {
         environment.clock = &clock;
         environment.preferences = preferences.get();
         environment.captureQueue = &captureQueue;
+        environment.saveQueue = &saveQueue;
         environment.boardDirectory = boardDirectory;
         return environment;
     }
@@ -252,6 +257,10 @@ int TesserineApp::exec(InstanceCommand command)
     connect(m_singleInstance.get(), &SingleInstance::commandRequested, m_commands.get(), &BoardCommands::perform);
 
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    // A session ending or `kill` quits as Quit does, so nothing the board holds is lost.
+    m_terminationSignals = std::make_unique<TerminationSignals>();
+    connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, &m_application,
+            &QCoreApplication::quit);
     connect(&m_application, &QCoreApplication::aboutToQuit, &delegate, &TesserineAppDelegate::applicationWillTerminate);
     connect(&m_application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         const Qt::ApplicationState last = std::exchange(m_lastState, state);
@@ -282,9 +291,13 @@ int TesserineApp::exec(InstanceCommand command)
     TextRecognitionService::shared().hold();
     QTimer::singleShot(0, this, &TesserineApp::finishLaunching);
     const int code = QApplication::exec();
-    // A tile copied back is served by this process: a running clipboard manager keeps it.
     if (m_services) {
-        if (auto *x11 = dynamic_cast<X11Pasteboard *>(m_services->pasteboard.get()))
+        // Durable before anything else may hold up the end.
+        m_services->saveQueue.flush();
+        // A tile copied back is served by this process: a running clipboard manager keeps it.
+        // Not when asked to terminate: whoever asked is not kept waiting for the manager.
+        auto *x11 = dynamic_cast<X11Pasteboard *>(m_services->pasteboard.get());
+        if (x11 && !m_terminationSignals->received())
             x11->handOffToClipboardManager();
     }
     return code;

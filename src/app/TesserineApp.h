@@ -25,6 +25,7 @@ class LicenseAgreementWindow;
 class OtherApplications;
 class SettingsWindowController;
 class SingleInstance;
+class TerminationSignals;
 class TesserineAppDelegate;
 struct AppServices;
 
@@ -71,6 +72,8 @@ private:
     void connectMenusToBoard();
 
     QApplication &m_application;
+    // Destroyed last: a signal during the final writes is held until they are done.
+    std::unique_ptr<TerminationSignals> m_terminationSignals;
     std::unique_ptr<InstallLocationCheck> m_installLocation;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<DesktopShell> m_shell;

@@ -87,7 +87,9 @@ public:
 
     // Starts a new change; earlier content is gone.
     virtual void clearContents() = 0;
-    // Flavours written after one clearContents are offered together, in the order written.
+    // Flavours written after one clearContents are offered together, in the order written, once
+    // the write is over: at publishContents, or at the latest when the writer's event loop turns.
+    // Other programs never see part of a write.
     virtual bool setData(const QByteArray &data, const QString &type) = 0;
     // A flavour whose bytes are made only when a program asks for them, possibly on another
     // thread (make must be safe to run there), and at most once. For conversions too slow to run
@@ -99,6 +101,8 @@ public:
     }
     virtual bool setString(const QString &string, const QString &type) = 0;
     virtual bool writeURLs(const QList<QUrl> &urls) = 0;
+    // Ends the write begun by clearContents: what was written is offered to other programs now.
+    virtual void publishContents() {}
 };
 
 } // namespace tesserine

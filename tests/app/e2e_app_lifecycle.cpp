@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -38,10 +39,12 @@ class AppLifecycleEndToEnd : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppLifecycleEndToEnd(EndToEnd &environment) : m_home(environment.home()) {}
+    explicit AppLifecycleEndToEnd(EndToEnd &environment) : m_home(environment.home()), m_session(environment.session())
+    {}
 
 private:
     IsolatedHome &m_home;
+    X11Session &m_session;
     std::unique_ptr<QTemporaryDir> m_prefix;
     bool m_createdApplicationsFolder = false;
     QString m_applicationsFolder;
@@ -248,6 +251,34 @@ private slots:
         QCOMPARE(alerting.exitCode(), 1);
         QVERIFY(!QFileInfo::exists(freshData + QStringLiteral("/Tesserine")));
         QVERIFY(!QFileInfo::exists(freshConfig + QStringLiteral("/Tesserine")));
+    }
+
+    // A session's end or `kill` quits as Quit does: the copy just captured is in the document,
+    // written whole.
+    void terminatingQuitsAsQuitDoes()
+    {
+        m_app = new QProcess(this);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(m_binary, {});
+        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(!waitForWindowOf(m_app->processId()).isEmpty());
+        QVERIFY(m_session.offerWithXclip("copied right before the end"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile file(boardDocument());
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains("copied right before the end");
+            },
+            15000));
+        m_app->terminate();
+        QVERIFY(m_app->waitForFinished(10000));
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        QFile file(boardDocument());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(document.object().value(QStringLiteral("tiles")).toArray().size() > 0);
     }
 
     void cleanupTestCase()

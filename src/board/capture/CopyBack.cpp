@@ -129,6 +129,8 @@ bool copyTileToPasteboard(BoardModel &model, const QUuid &id)
     pasteboard->clearContents();
     if (const QStringList refused = writeContent(*pasteboard, content, copiesPlainText); !refused.isEmpty())
         qCWarning(lcCapture) << "copy back of tile" << id << "incomplete, the clipboard refused" << refused;
+    // Offered to other programs only now, whole.
+    pasteboard->publishContents();
     // Read right after the write, in the same turn, so no poll can see the own write as a copy.
     noteOwnPasteboardWrite(model);
 

@@ -25,6 +25,7 @@ namespace tesserine {
 
 class Pasteboard;
 class CaptureQueue;
+class BoardSaveQueue;
 class Workspace;
 class UserDefaults;
 class Clock;
@@ -40,6 +41,8 @@ struct BoardEnvironment {
     BoardPreferences *preferences = nullptr;
     // Where copies are read into tile content; none reads them within the poll.
     CaptureQueue *captureQueue = nullptr;
+    // Where board documents are written; none writes them within the change.
+    BoardSaveQueue *saveQueue = nullptr;
     // Folder of board.json and its blobs folder.
     QString boardDirectory;
 };

@@ -9,6 +9,7 @@
 #include "board/model/AppColorSlots.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardSaveQueue.h"
 #include "board/storage/BoardStorage.h"
 #include "platform/Clock.h"
 #include "platform/MainScheduler.h"
@@ -66,6 +67,10 @@ bool writeContentBlob(BoardModel &model, const QUuid &id, const TileContent &con
     const std::optional<QString> extension = blobExtension(content);
     if (!extension)
         return true;
+    // A removal of the tile's earlier file of this name, still waiting for its document, must
+    // not take the new one.
+    if (BoardSaveQueue *queue = model.environment().saveQueue)
+        queue->keepDataFile(id, *extension);
     return writeBlob(model, *blobBytes(content), id, *extension);
 }
 

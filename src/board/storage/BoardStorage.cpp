@@ -8,6 +8,7 @@
 #include "board/model/AppColorSlots.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
+#include "board/storage/BoardSaveQueue.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ParallelJobs.h"
@@ -358,28 +359,23 @@ std::optional<TileContent> contentFromRecord(const BoardModel &model, const Tile
     return contentFromRecord(record, boardDirectory(model));
 }
 
-bool saveBoard(BoardModel &model)
+bool writeBoardSnapshot(const BoardSnapshot &snapshot)
 {
-    if (!model.canSave())
-        return false;
-    const QString directory = boardDirectory(model);
-    if (directory.isEmpty())
-        return false;
-
     BoardFile file;
-    file.colorOrder = model.colorOrder();
-    file.excludedAppKeys = model.excludedAppKeys();
-    file.tiles.reserve(model.tiles().size());
-    for (const Tile &tile : model.tiles())
+    file.colorOrder = snapshot.colorOrder;
+    file.excludedAppKeys = snapshot.excludedAppKeys;
+    file.tiles.reserve(snapshot.tiles.size());
+    for (const Tile &tile : snapshot.tiles)
         file.tiles.append(makeRecord(tile));
     file.archive.emplace();
-    file.archive->reserve(model.archive().size());
-    for (const Tile &tile : model.archive())
+    file.archive->reserve(snapshot.archive.size());
+    for (const Tile &tile : snapshot.archive)
         file.archive->append(makeRecord(tile));
-    file.archiveCenterX = model.archiveCenterX();
-    file.archiveCenterY = model.archiveCenterY();
-    file.archiveZRank = model.archiveZRank();
+    file.archiveCenterX = snapshot.archiveCenterX;
+    file.archiveCenterY = snapshot.archiveCenterY;
+    file.archiveZRank = snapshot.archiveZRank;
 
+    const QString &directory = snapshot.directory;
     const FileDescriptor folder = makePrivateDirectory(directory) ? openDirectory(directory) : FileDescriptor();
     if (!folder) {
         qCWarning(lcStorage) << "cannot create the board folder" << directory << "; the board stays in memory only";
@@ -394,6 +390,43 @@ bool saveBoard(BoardModel &model)
         return false;
     }
     return true;
+}
+
+QHash<QUuid, QString> dataFilesNamed(const BoardSnapshot &snapshot)
+{
+    QHash<QUuid, QString> named;
+    for (const QList<Tile> *list : {&snapshot.tiles, &snapshot.archive}) {
+        for (const Tile &tile : *list) {
+            if (const RichContent *rich = tile.content.asRich())
+                named.insert(tile.id, richFormatRawValue(rich->format));
+            else if (tile.content.isImage())
+                named.insert(tile.id, QStringLiteral("png"));
+        }
+    }
+    return named;
+}
+
+bool saveBoard(BoardModel &model)
+{
+    if (!model.canSave())
+        return false;
+    const QString directory = boardDirectory(model);
+    if (directory.isEmpty())
+        return false;
+    BoardSnapshot snapshot;
+    snapshot.directory = directory;
+    snapshot.tiles = model.tiles();
+    snapshot.archive = model.archive();
+    snapshot.colorOrder = model.colorOrder();
+    snapshot.excludedAppKeys = model.excludedAppKeys();
+    snapshot.archiveCenterX = model.archiveCenterX();
+    snapshot.archiveCenterY = model.archiveCenterY();
+    snapshot.archiveZRank = model.archiveZRank();
+    if (BoardSaveQueue *queue = model.environment().saveQueue) {
+        queue->save(std::move(snapshot));
+        return true;
+    }
+    return writeBoardSnapshot(snapshot);
 }
 
 bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension)
@@ -423,23 +456,38 @@ bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, cons
     return true;
 }
 
-void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept)
+void removeDataFiles(const QString &directory, const QUuid &id, const QStringList &extensions)
 {
-    const QString directory = boardDirectory(model);
     const FileDescriptor folder = directory.isEmpty() ? FileDescriptor() : openDirectory(directory);
     // A blobs/ that is missing, or a link, holds nothing of ours.
     const FileDescriptor blobs = folder ? openBlobsFolder(folder.get()) : FileDescriptor();
     if (!blobs)
         return;
-    for (const QString &extension : blobExtensions()) {
-        if (kept && *kept == extension)
+    for (const QString &extension : extensions) {
+        if (!blobExtensions().contains(extension))
             continue;
-        const QString path = blobPath(directory, id, extension);
         if (::unlinkat(blobs.get(), blobFileName(id, extension).constData(), 0) != 0 && errno != ENOENT) {
             const int error = errno;
-            qCWarning(lcStorage) << "cannot remove the data file" << path << ":" << std::strerror(error);
+            qCWarning(lcStorage) << "cannot remove the data file" << blobPath(directory, id, extension) << ":"
+                                 << std::strerror(error);
         }
     }
+}
+
+void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept)
+{
+    const QString directory = boardDirectory(model);
+    if (directory.isEmpty())
+        return;
+    // With saving off no document is written again: nothing to wait for.
+    if (BoardSaveQueue *queue = model.environment().saveQueue; queue && model.canSave()) {
+        queue->removeDataFilesLater(directory, id, kept);
+        return;
+    }
+    QStringList extensions = blobExtensions();
+    if (kept)
+        extensions.removeAll(*kept);
+    removeDataFiles(directory, id, extensions);
 }
 
 void sortArchive(QList<Tile> &archive)

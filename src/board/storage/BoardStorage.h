@@ -35,7 +35,8 @@ QString boardDocumentPath(const QString &directory);
 // blobs/<ID>.<ext> under directory.
 QString blobPath(const QString &directory, const QUuid &id, const QString &extension);
 
-// Writes the whole board document now, unless saving is not allowed. Every failure is silent
+// Writes the whole board document, unless saving is not allowed: on the model's save queue when
+// it has one (the result then says only that it was queued), else now. Every failure is silent
 // and leaves the in-memory board as it was; the result only tells tests whether a document was
 // written.
 bool saveBoard(BoardModel &model);
@@ -46,7 +47,10 @@ bool saveBoard(BoardModel &model);
 bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension);
 
 // Removes the tile's data files, except the one with the kept extension. Errors are ignored.
+// With a save queue that happens once a document that no longer names them is durable.
 void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept = std::nullopt);
+// Removes blobs/<ID>.<extension> under directory for each of the known extensions given, now.
+void removeDataFiles(const QString &directory, const QUuid &id, const QStringList &extensions);
 
 TileRecord makeRecord(const Tile &tile);
 // The content a record stands for, reading its data file from directory; none when the record

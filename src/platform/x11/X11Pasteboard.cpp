@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QObject>
 #include <QSet>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -126,11 +127,22 @@ struct X11Pasteboard::Private {
         QList<xcb_atom_t> targets;
         QHash<xcb_atom_t, QByteArray> dataByTarget;
         xcb_timestamp_t acquired = XCB_CURRENT_TIME;
+        // The selection has been taken for this content.
+        bool offered = false;
     } own;
+    // What other clients are served: own as it was when last published, so a reader never sees
+    // a write half done.
+    Own served;
+    // A write is not yet published; it is at the latest when the writer's event loop turns.
+    bool publishPending = false;
     bool hasOwnWrite = false;
     uint32_t lastOwnSequence = 0;
     // The copy whose arrival was last announced.
     quint64 announcedGeneration = 0;
+
+    // Lives on the thread that made the pasteboard: where a write is published when its event
+    // loop turns.
+    QObject publisher;
 
     // --- guarded by handlerMutex ------------------------------------------------------------
     std::mutex handlerMutex;
@@ -186,8 +198,12 @@ struct X11Pasteboard::Private {
     std::optional<QByteArray> readProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t *type, qint64 limit,
                                            bool *tooLarge);
 
-    // Becomes the owner for a new own content; caller holds the mutex.
+    // Starts a new own content; caller holds the mutex.
     void acquireLocked();
+    // Publishes own after the current turn of the writer's event loop; caller holds the mutex.
+    void schedulePublishLocked();
+    // Serves own from now on, taking the selection for it if that is not done yet.
+    void publish();
     void addOwnFlavourLocked(const QString &type, const QByteArray &data);
 };
 
@@ -401,9 +417,12 @@ void X11Pasteboard::Private::handle(xcb_generic_event_t *event)
         const auto *clear = reinterpret_cast<xcb_selection_clear_event_t *>(event);
         if (clear->owner == ownerWindow && clear->selection == atoms.clipboard) {
             QMutexLocker lock(&mutex);
-            // A loss from before our latest write is already undone by that write.
-            if (!hasOwnWrite || !sequenceBefore(event->full_sequence, lastOwnSequence))
+            // A loss from before our latest write is already undone by that write, and one before
+            // a write still to be published is undone by publishing it.
+            if ((!hasOwnWrite || !sequenceBefore(event->full_sequence, lastOwnSequence)) && !publishPending) {
                 own = Own{};
+                served = Own{};
+            }
         }
         break;
     }
@@ -421,15 +440,19 @@ void X11Pasteboard::Private::ownershipChanged(const xcb_xfixes_selection_notify_
         QMutexLocker lock(&mutex);
         if (event->owner == ownerWindow) {
             // Our own write, counted when it was made.
-            own.acquired = event->selection_timestamp;
+            served.acquired = event->selection_timestamp;
+            if (own.offered)
+                own.acquired = event->selection_timestamp;
             return;
         }
-        // A change made before our latest write reached the server is already superseded.
-        if (hasOwnWrite && counts && sequenceBefore(sequence, lastOwnSequence))
+        // A change made before our latest write reached the server, or before a write still to
+        // be published, is already superseded.
+        if (counts && ((hasOwnWrite && sequenceBefore(sequence, lastOwnSequence)) || publishPending))
             return;
         if (counts)
             ++changeCount;
         own = Own{};
+        served = Own{};
         foreign = Foreign{};
         foreign.generation = ++workerGeneration;
         foreign.targetsKnown = event->owner == XCB_NONE;
@@ -806,7 +829,7 @@ void X11Pasteboard::Private::serve(const xcb_selection_request_event_t *event)
     Own content;
     {
         QMutexLocker lock(&mutex);
-        content = own;
+        content = served;
     }
     if (event->owner == ownerWindow && event->selection == atoms.clipboard && content.active) {
         if (event->target == atoms.multiple) {
@@ -849,10 +872,41 @@ void X11Pasteboard::Private::acquireLocked()
     foreign = Foreign{};
     foreign.targetsKnown = true;
     ++changeCount;
-    const xcb_void_cookie_t cookie =
-        xcb_set_selection_owner(connection, ownerWindow, atoms.clipboard, XCB_CURRENT_TIME);
-    hasOwnWrite = true;
-    lastOwnSequence = cookie.sequence;
+    schedulePublishLocked();
+}
+
+void X11Pasteboard::Private::schedulePublishLocked()
+{
+    if (publishPending)
+        return;
+    publishPending = true;
+    // A writer that never says its write is over still has it offered whole, right after it.
+    QMetaObject::invokeMethod(
+        &publisher, [this] { publish(); }, Qt::QueuedConnection);
+}
+
+void X11Pasteboard::Private::publish()
+{
+    {
+        QMutexLocker lock(&mutex);
+        if (!publishPending)
+            return;
+        publishPending = false;
+        if (!own.active)
+            return;
+        if (!own.offered) {
+            // Taken only now that every flavour is in place: a reader that asks for TARGETS the
+            // moment the owner changes is answered with all of them.
+            own.offered = true;
+            const xcb_void_cookie_t cookie =
+                xcb_set_selection_owner(connection, ownerWindow, atoms.clipboard, XCB_CURRENT_TIME);
+            hasOwnWrite = true;
+            lastOwnSequence = cookie.sequence;
+        }
+        served = own;
+    }
+    xcb_flush(connection);
+    wake();
 }
 
 void X11Pasteboard::Private::addOwnFlavourLocked(const QString &type, const QByteArray &data)
@@ -977,12 +1031,14 @@ bool X11Pasteboard::handOffToClipboardManager(int timeoutMilliseconds)
 {
     if (!d->ready || xcb_connection_has_error(d->connection))
         return false;
+    // A write not published yet is what the manager is to keep.
+    d->publish();
     QList<xcb_atom_t> targets;
     {
         QMutexLocker lock(&d->mutex);
-        if (!d->own.active)
+        if (!d->served.active)
             return false;
-        targets = d->own.targets;
+        targets = d->served.targets;
     }
     xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
         d->connection, xcb_get_selection_owner(d->connection, d->atoms.clipboardManager), nullptr);
@@ -1025,12 +1081,14 @@ void X11Pasteboard::clearContents()
 {
     if (!d->ready)
         return;
-    {
-        QMutexLocker lock(&d->mutex);
-        d->acquireLocked();
-    }
-    xcb_flush(d->connection);
-    d->wake();
+    QMutexLocker lock(&d->mutex);
+    d->acquireLocked();
+}
+
+void X11Pasteboard::publishContents()
+{
+    if (d->ready)
+        d->publish();
 }
 
 bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
@@ -1054,14 +1112,12 @@ bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
         };
     }
     const xcb_atom_t htmlTarget = html ? d->intern("text/html") : XCB_NONE;
-    bool started = false;
     {
         QMutexLocker lock(&d->mutex);
         // Writing without clearing first starts a new content unless this process owns one.
-        if (!d->own.active) {
+        if (!d->own.active)
             d->acquireLocked();
-            started = true;
-        }
+        d->schedulePublishLocked();
         d->addOwnFlavourLocked(type, data);
         for (const xcb_atom_t target : targets) {
             if (target == XCB_NONE)
@@ -1076,10 +1132,6 @@ bool X11Pasteboard::setData(const QByteArray &data, const QString &type)
             d->own.laterByTarget.insert(htmlTarget, html);
         }
     }
-    if (started) {
-        xcb_flush(d->connection);
-        d->wake();
-    }
     return true;
 }
 
@@ -1092,13 +1144,11 @@ bool X11Pasteboard::setDataLater(std::function<std::optional<QByteArray>()> make
         targets.append(d->intern(target.toUtf8()));
     auto later = std::make_shared<Private::LaterData>();
     later->make = std::move(make);
-    bool started = false;
     {
         QMutexLocker lock(&d->mutex);
-        if (!d->own.active) {
+        if (!d->own.active)
             d->acquireLocked();
-            started = true;
-        }
+        d->schedulePublishLocked();
         if (!d->own.types.contains(type))
             d->own.types.append(type);
         d->own.data.remove(type);
@@ -1111,10 +1161,6 @@ bool X11Pasteboard::setDataLater(std::function<std::optional<QByteArray>()> make
             d->own.dataByTarget.remove(target);
             d->own.laterByTarget.insert(target, later);
         }
-    }
-    if (started) {
-        xcb_flush(d->connection);
-        d->wake();
     }
     return true;
 }
@@ -1132,13 +1178,11 @@ bool X11Pasteboard::writeURLs(const QList<QUrl> &urls)
         return true;
     const xcb_atom_t uriTarget = d->intern("text/uri-list");
     const xcb_atom_t gnomeTarget = d->intern("x-special/gnome-copied-files");
-    bool started = false;
     {
         QMutexLocker lock(&d->mutex);
-        if (!d->own.active) {
+        if (!d->own.active)
             d->acquireLocked();
-            started = true;
-        }
+        d->schedulePublishLocked();
         d->own.urls.append(urls);
         const QByteArray list = x11mime::uriList(d->own.urls);
         QByteArray gnome = "copy";
@@ -1152,10 +1196,6 @@ bool X11Pasteboard::writeURLs(const QList<QUrl> &urls)
                 d->own.targets.append(target);
             d->own.dataByTarget.insert(target, bytes);
         }
-    }
-    if (started) {
-        xcb_flush(d->connection);
-        d->wake();
     }
     return true;
 }

@@ -51,6 +51,9 @@ public:
     bool setDataLater(std::function<std::optional<QByteArray>()> make, const QString &type) override;
     bool setString(const QString &string, const QString &type) override;
     bool writeURLs(const QList<QUrl> &urls) override;
+    // Takes the CLIPBOARD selection for what was written, unless that is done already. Until
+    // then other programs are served the earlier content.
+    void publishContents() override;
 
     // When this process owns the clipboard and a clipboard manager runs, hands the content to it
     // (freedesktop clipboard-manager protocol: SAVE_TARGETS on CLIPBOARD_MANAGER) so that it

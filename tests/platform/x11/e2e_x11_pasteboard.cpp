@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -229,6 +230,84 @@ private:
     std::thread m_thread;
 };
 
+// A fast reader such as a clipboard manager: on its own connection it asks for TARGETS the
+// moment it learns that the CLIPBOARD has a new owner, and keeps the first answer.
+class OwnerChangeReader {
+public:
+    OwnerChangeReader()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_clipboard = intern(m_connection, "CLIPBOARD");
+        m_targets = intern(m_connection, "TARGETS");
+        m_property = intern(m_connection, "TEST_TARGETS");
+        m_xfixesEvent = xcb_get_extension_data(m_connection, &xcb_xfixes_id)->first_event;
+        std::free(xcb_xfixes_query_version_reply(m_connection, xcb_xfixes_query_version(m_connection, 5, 0), nullptr));
+        xcb_xfixes_select_selection_input(m_connection, m_window, m_clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        // A round trip: the selection is watched before the caller writes.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~OwnerChangeReader()
+    {
+        m_stop = true;
+        m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    // The target names of the first answer once it came; none before.
+    std::optional<QByteArrayList> firstAnswer() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_answer;
+    }
+
+private:
+    void run()
+    {
+        bool asked = false;
+        while (!m_stop) {
+            xcb_generic_event_t *event = xcb_poll_for_event(m_connection);
+            if (!event) {
+                QThread::usleep(200);
+                continue;
+            }
+            const uint8_t type = event->response_type & 0x7f;
+            if (!asked && type == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+                xcb_convert_selection(m_connection, m_window, m_clipboard, m_targets, m_property, XCB_CURRENT_TIME);
+                xcb_flush(m_connection);
+                asked = true;
+            } else if (asked && type == XCB_SELECTION_NOTIFY) {
+                QByteArrayList names;
+                const QByteArray list = windowProperty(m_connection, m_window, m_property);
+                const auto *atoms = reinterpret_cast<const xcb_atom_t *>(list.constData());
+                for (qsizetype i = 0; i < list.size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
+                    xcb_get_atom_name_reply_t *name =
+                        xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atoms[i]), nullptr);
+                    if (name)
+                        names.append(QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)));
+                    std::free(name);
+                }
+                std::lock_guard lock(m_mutex);
+                m_answer = names;
+            }
+            std::free(event);
+        }
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_NONE, m_targets = XCB_NONE, m_property = XCB_NONE;
+    uint8_t m_xfixesEvent = 0;
+    std::atomic<bool> m_stop = false;
+    mutable std::mutex m_mutex;
+    std::optional<QByteArrayList> m_answer;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class X11PasteboardEndToEnd : public QObject {
@@ -251,6 +330,8 @@ private slots:
     void picturesMayArriveLargerThanDocuments();
     void ownWritesReadBackWithXclip_data();
     void ownWritesReadBackWithXclip();
+    void fastReaderSeesTheWholeOwnWrite_data();
+    void fastReaderSeesTheWholeOwnWrite();
     void laterFlavourIsMadeOnceWhenAskedFor();
     void ownWriteCountsOnceAndForeignCopyTakesOver();
     void ownWriteServesMultiple();
@@ -686,6 +767,7 @@ void X11PasteboardEndToEnd::ownWritesReadBackWithXclip()
         expected[QStringLiteral("text/uri-list")] = "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n";
         expected[QStringLiteral("x-special/gnome-copied-files")] = "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c.txt";
     }
+    pasteboard.publishContents();
 
     const ToolResult offered = readClipboard(QStringLiteral("TARGETS"));
     QVERIFY2(offered.ok(), offered.err.constData());
@@ -699,6 +781,48 @@ void X11PasteboardEndToEnd::ownWritesReadBackWithXclip()
         else
             QVERIFY2(!read.out.isEmpty(), qPrintable(t));
     }
+}
+
+void X11PasteboardEndToEnd::fastReaderSeesTheWholeOwnWrite_data()
+{
+    QTest::addColumn<bool>("publishes");
+    QTest::newRow("the writer ends its write") << true;
+    QTest::newRow("the event loop turns") << false;
+}
+
+// A copy back is several writes; the selection changes hands only once all are in place, so a
+// reader that asks at once is never answered with part of them. Earlier content stays served
+// in between.
+void X11PasteboardEndToEnd::fastReaderSeesTheWholeOwnWrite()
+{
+    QFETCH(bool, publishes);
+
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    pasteboard.clearContents();
+    pasteboard.setString(QStringLiteral("earlier"), PasteboardType::string);
+    pasteboard.publishContents();
+    QCOMPARE(readClipboard().out, QByteArray("earlier"));
+
+    OwnerChangeReader reader;
+    const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold} move}";
+    pasteboard.clearContents();
+    QVERIFY(pasteboard.setData(rtf, PasteboardType::rtf));
+    // Long enough for any reader to have asked had the owner changed with the first write.
+    QThread::msleep(200);
+    QCOMPARE(readClipboard().out, QByteArray("earlier"));
+    QVERIFY(pasteboard.setString(QStringLiteral("Bold move"), PasteboardType::string));
+    QThread::msleep(100);
+    QVERIFY(pasteboard.setData(encoded(8, 8, "png"), PasteboardType::png));
+    QVERIFY(!reader.firstAnswer());
+    if (publishes)
+        pasteboard.publishContents();
+    QTRY_VERIFY(reader.firstAnswer().has_value());
+    const QByteArrayList targets = *reader.firstAnswer();
+    for (const char *target : {"text/rtf", "text/html", "UTF8_STRING", "text/plain", "image/png"})
+        QVERIFY2(targets.contains(target), targets.join(' ').constData());
+    QCOMPARE(readClipboard().out, QByteArray("Bold move"));
 }
 
 // A flavour written for later is offered at once but made only when a program asks, once;
@@ -719,6 +843,7 @@ void X11PasteboardEndToEnd::laterFlavourIsMadeOnceWhenAskedFor()
         },
         PasteboardType::tiff));
     QVERIFY(pasteboard.setDataLater([]() -> std::optional<QByteArray> { return std::nullopt; }, PasteboardType::rtf));
+    pasteboard.publishContents();
 
     const ToolResult offered = readClipboard(QStringLiteral("TARGETS"));
     QVERIFY2(offered.ok(), offered.err.constData());
@@ -744,6 +869,7 @@ void X11PasteboardEndToEnd::ownWriteCountsOnceAndForeignCopyTakesOver()
     const qint64 start = pasteboard.changeCount();
     pasteboard.clearContents();
     pasteboard.setString(QStringLiteral("mine"), PasteboardType::string);
+    pasteboard.publishContents();
     const qint64 afterWrite = pasteboard.changeCount();
     QVERIFY(afterWrite != start);
     QCOMPARE(pasteboard.stringForType(PasteboardType::string), QStringLiteral("mine"));
@@ -764,6 +890,7 @@ void X11PasteboardEndToEnd::ownWriteServesMultiple()
     X11Pasteboard pasteboard;
     pasteboard.clearContents();
     pasteboard.setString(QStringLiteral("several at once"), PasteboardType::string);
+    pasteboard.publishContents();
 
     // A requestor asking for two targets and one that is not offered in one MULTIPLE request.
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
