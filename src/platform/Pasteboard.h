@@ -88,8 +88,9 @@ public:
     // Starts a new change; earlier content is gone.
     virtual void clearContents() = 0;
     // Flavours written after one clearContents are offered together, in the order written, once
-    // the write is over: at publishContents, or at the latest when the writer's event loop turns.
-    // Other programs never see part of a write.
+    // the write is over: at publishContents, or when no more writes seem to come (the X11
+    // pasteboard when the writer's event loop turns, the Wayland one 2 ms after the last).
+    // Other programs are not to see part of a write.
     virtual bool setData(const QByteArray &data, const QString &type) = 0;
     // A flavour whose bytes are made only when a program asks for them, possibly on another
     // thread (make must be safe to run there), and at most once. For conversions too slow to run
