@@ -52,7 +52,7 @@ private:
     QProcess *m_app = nullptr;
     QString m_window;
 
-    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
+    QString boardDocument() const { return m_home.boardDocument(); }
     QString defaultsFile() const { return m_home.configHome() + QStringLiteral("/Tesserine/user-defaults.json"); }
 
     QStringList visibleWindowsOf(qint64 pid) const
@@ -201,10 +201,7 @@ private slots:
 
         const QString expected =
             QStringLiteral("{{%1, %2}, {%3, %4}}").arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height());
-        QVERIFY(QTest::qWaitFor([&] {
-            QFile file(defaultsFile());
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains(expected.toUtf8());
-        }));
+        QVERIFY(QTest::qWaitFor([&] { return fileContains(defaultsFile(), expected.toUtf8()); }));
     }
 
     void quittingLeavesAValidBoardDocument()
@@ -214,12 +211,9 @@ private slots:
         QVERIFY(m_app->waitForFinished(10000));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
-        QFile file(boardDocument());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(document.object().value(QStringLiteral("version")).toInt(), 1);
+        const std::optional<QJsonObject> document = readJsonObject(boardDocument());
+        QVERIFY(document);
+        QCOMPARE(document->value(QStringLiteral("version")).toInt(), 1);
     }
 
     void aCopyInDownloadsAlertsAndQuitsHavingWrittenNothing()
@@ -263,22 +257,14 @@ private slots:
         QVERIFY(m_app->waitForStarted(5000));
         QVERIFY(!waitForWindowOf(m_app->processId()).isEmpty());
         QVERIFY(m_session.offerWithXclip("copied right before the end"));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                QFile file(boardDocument());
-                return file.open(QIODevice::ReadOnly) && file.readAll().contains("copied right before the end");
-            },
-            15000));
+        QVERIFY(QTest::qWaitFor([&] { return fileContains(boardDocument(), "copied right before the end"); }, 15000));
         m_app->terminate();
         QVERIFY(m_app->waitForFinished(10000));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
-        QFile file(boardDocument());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QVERIFY(document.object().value(QStringLiteral("tiles")).toArray().size() > 0);
+        const std::optional<QJsonObject> document = readJsonObject(boardDocument());
+        QVERIFY(document);
+        QVERIFY(document->value(QStringLiteral("tiles")).toArray().size() > 0);
     }
 
     void cleanupTestCase()

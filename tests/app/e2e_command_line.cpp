@@ -83,7 +83,7 @@ private:
     QProcess *m_xterm = nullptr;
     QString m_xtermWindow;
 
-    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
+    QString boardDocument() const { return m_home.boardDocument(); }
 
     QStringList visibleWindowsOf(qint64 pid) const
     {
@@ -304,10 +304,7 @@ private slots:
         const QByteArray copied = "copied while the board was hidden";
         // The bus name is taken before the clipboard watcher starts, and what is on the clipboard
         // when it starts counts as already seen: copy again until one copy lands after the start.
-        const auto captured = [&] {
-            QFile file(boardDocument());
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains(copied);
-        };
+        const auto captured = [&] { return fileContains(boardDocument(), copied); };
         bool landed = false;
         for (int attempt = 0; attempt < 4 && !landed; ++attempt) {
             QProcess *owner = m_session.offerWithXclip(copied);
@@ -366,12 +363,7 @@ private slots:
         const QByteArray copied = "copied after the second start";
         QProcess *owner = m_session.offerWithXclip(copied);
         QVERIFY(owner);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                QFile file(boardDocument());
-                return file.open(QIODevice::ReadOnly) && file.readAll().contains(copied);
-            },
-            8000));
+        QVERIFY(QTest::qWaitFor([&] { return fileContains(boardDocument(), copied); }, 8000));
         m_session.stopBackground(owner);
     }
 

@@ -57,7 +57,7 @@ private:
     QProcess *m_xterm = nullptr;
     QString m_xtermWindow;
 
-    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
+    QString boardDocument() const { return m_home.boardDocument(); }
     QStringList visibleWindowsOf(qint64 pid) const
     {
         return lines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
@@ -288,12 +288,7 @@ private slots:
         const QByteArray copied = "kept across the quit";
         QProcess *owner = m_session.offerWithXclip(copied);
         QVERIFY(owner);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                QFile file(boardDocument());
-                return file.open(QIODevice::ReadOnly) && file.readAll().contains(copied);
-            },
-            8000));
+        QVERIFY(QTest::qWaitFor([&] { return fileContains(boardDocument(), copied); }, 8000));
         m_session.stopBackground(owner);
         xdotool({QStringLiteral("windowactivate"), m_board});
         QTest::qWait(300);
@@ -308,12 +303,10 @@ private slots:
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
 
-        QFile file(boardDocument());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        const QJsonArray tiles = document.object().value(QStringLiteral("tiles")).toArray();
+        const std::optional<QJsonObject> document = readJsonObject(boardDocument());
+
+        QVERIFY(document);
+        const QJsonArray tiles = document->value(QStringLiteral("tiles")).toArray();
         QCOMPARE(tiles.size(), 1);
         QVERIFY(QJsonDocument(tiles.first().toObject()).toJson().contains(copied));
     }

@@ -3,8 +3,12 @@
 
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace tesserine::test {
 
@@ -20,11 +24,17 @@ public:
     QString path() const { return m_dir.path(); }
     QString dataHome() const { return m_dir.path() + QStringLiteral("/.local/share"); }
     QString configHome() const { return m_dir.path() + QStringLiteral("/.config"); }
+    QString boardDocument() const { return dataHome() + QStringLiteral("/Tesserine/board.json"); }
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_saved[4];
 };
+
+// Whether the file at path can be read and holds needle (for waiting until a copy is saved).
+bool fileContains(const QString &path, const QByteArray &needle);
+// The JSON object the file at path holds; none when it cannot be read or is not a JSON object.
+std::optional<QJsonObject> readJsonObject(const QString &path);
 
 // A file under tests/data.
 QString testDataPath(const QString &relative);
