@@ -23,6 +23,7 @@
 #include "board/model/BoardPreferences.h"
 #include "board/storage/BoardSaveQueue.h"
 #include "board/storage/BoardStorage.h"
+#include "board/storage/ThumbnailStore.h"
 #include "board_window/BoardWindow.h"
 #include "board_window/BoardWindowController.h"
 #include "platform/Clock.h"
@@ -68,6 +69,7 @@ struct AppServices {
     std::unique_ptr<VersionCheckService> versionCheck;
     std::unique_ptr<RatingPrompt> ratingPrompt;
     QString boardDirectory;
+    QString thumbnailDirectory;
 
     ~AppServices()
     {
@@ -93,6 +95,7 @@ struct AppServices {
         environment.captureQueue = &captureQueue;
         environment.saveQueue = &saveQueue;
         environment.boardDirectory = boardDirectory;
+        environment.thumbnailDirectory = thumbnailDirectory;
         return environment;
     }
 };
@@ -170,6 +173,7 @@ std::unique_ptr<AppServices> makeServices(QQmlEngine &engine)
     services->pasteboard = makePasteboard();
     services->workspace = makeWorkspace();
     services->boardDirectory = defaultBoardDirectory();
+    services->thumbnailDirectory = defaultThumbnailDirectory();
     return services;
 }
 

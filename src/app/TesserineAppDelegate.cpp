@@ -10,6 +10,7 @@
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardOperations.h"
 #include "board/storage/BoardStorage.h"
+#include "board/storage/ThumbnailStore.h"
 #include "board_window/ApplicationShell.h"
 #include "board_window/BoardViewController.h"
 #include "board_window/BoardWindow.h"
@@ -87,6 +88,7 @@ void TesserineAppDelegate::applicationDidFinishLaunching()
     if (m_model->environment().defaults && m_model->environment().clock)
         recordFirstLaunch(*m_model->environment().defaults, *m_model->environment().clock);
     loadBoard(*m_model);
+    removeStaleThumbnails(*m_model);
     // After loading, so that the first poll already sees the restored board.
     startWatching(*m_model);
     logLaunchStep("board loaded");

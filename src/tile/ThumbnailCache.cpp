@@ -3,6 +3,7 @@
 
 #include "tile/ThumbnailCache.h"
 
+#include "board/model/BoardModel.h"
 #include "tile/TileLogging.h"
 
 #include <QBuffer>
@@ -39,6 +40,18 @@ ThumbnailCache &ThumbnailCache::shared()
     return cache;
 }
 
+void ThumbnailCache::setStore(ThumbnailStore store)
+{
+    QMutexLocker lock(&m_mutex);
+    m_store = std::move(store);
+}
+
+ThumbnailStore ThumbnailCache::store() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_store;
+}
+
 QImage ThumbnailCache::image(const QUuid &id, const QByteArray &data, QSize bound)
 {
     QBuffer buffer;
@@ -46,20 +59,37 @@ QImage ThumbnailCache::image(const QUuid &id, const QByteArray &data, QSize boun
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize full = reader.size();
+    ThumbnailStore stored;
     {
         QMutexLocker lock(&m_mutex);
         if (const QImage *held = m_cache.object(id); held && covers(*held, bound, full))
             return *held;
+        stored = m_store;
     }
-    if (full.isValid() && bound.isValid() && !bound.isEmpty()) {
-        const QSize scaled = full.scaled(bound, Qt::KeepAspectRatio).boundedTo(full);
-        if (scaled != full)
-            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
+    const bool sized = full.isValid() && bound.isValid() && !bound.isEmpty();
+    const QSize wanted = sized ? full.scaled(bound, Qt::KeepAspectRatio).boundedTo(full).expandedTo(QSize(1, 1)) : full;
+    // Only card-size pictures are kept on disk; a full-size request always decodes.
+    const QByteArray fingerprint = sized && stored.isEnabled() ? ThumbnailStore::fingerprint(data) : QByteArray();
+    if (!fingerprint.isEmpty()) {
+        QImage kept = stored.load(id, fingerprint);
+        if (!kept.isNull() && covers(kept, bound, full)) {
+            // Kept for a larger card than this one: shown at the size a decode would give.
+            if (kept.width() > wanted.width() && kept.height() > wanted.height())
+                kept = kept.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QMutexLocker lock(&m_mutex);
+            ++m_storedReads;
+            m_cache.insert(id, new QImage(kept), imageCost(kept));
+            return kept;
+        }
     }
+    if (sized && wanted != full)
+        reader.setScaledSize(wanted);
     QImage decoded = reader.read();
     if (decoded.isNull())
         qCWarning(lcTile) << "cannot decode the image of tile" << id << "of" << data.size()
                           << "bytes:" << reader.errorString();
+    else if (!fingerprint.isEmpty())
+        stored.save(id, fingerprint, decoded);
     QMutexLocker lock(&m_mutex);
     ++m_decodes;
     if (decoded.isNull())
@@ -115,8 +145,10 @@ QByteArray ThumbnailCache::source(const QUuid &id) const
     return found == m_sources.cend() ? QByteArray() : found->data;
 }
 
-ThumbnailImageProvider::ThumbnailImageProvider(BoardModel &) : QQuickImageProvider(QQuickImageProvider::Image)
-{}
+ThumbnailImageProvider::ThumbnailImageProvider(BoardModel &model) : QQuickImageProvider(QQuickImageProvider::Image)
+{
+    ThumbnailCache::shared().setStore(ThumbnailStore(model.environment().thumbnailDirectory));
+}
 
 QImage ThumbnailImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {

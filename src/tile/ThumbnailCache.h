@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "board/storage/ThumbnailStore.h"
+
 #include <QByteArray>
 #include <QCache>
 #include <QHash>
@@ -20,7 +22,9 @@ class BoardModel;
 
 // Decoded tile images keyed by tile id, bounded by a memory budget. Images are decoded straight
 // to the size the card shows (times the device pixel ratio), so a full board of screenshots
-// stays small; a miss, or a request for a larger size than held, decodes again.
+// stays small; a miss, or a request for a larger size than held, decodes again. Behind the
+// memory sits the store on disk: a picture decoded once is read from there at the next launch,
+// as long as it was made from the same bytes and is at least as large as asked.
 class ThumbnailCache {
 public:
     static constexpr qint64 defaultBudgetBytes = 64ll * 1024 * 1024;
@@ -29,6 +33,10 @@ public:
 
     // The process-wide cache, shared by the tile views and the archive list.
     static ThumbnailCache &shared();
+
+    // Where decoded pictures are kept between launches; the default stores none.
+    void setStore(ThumbnailStore store);
+    ThumbnailStore store() const;
 
     // The image of tile id scaled to fit within bound (keeping its aspect ratio, never enlarged);
     // a null image when data does not decode. An empty bound means full size.
@@ -45,7 +53,9 @@ public:
     void clear();
     qint64 budgetBytes() const { return m_cache.maxCost(); }
     qint64 usedBytes() const { return m_cache.totalCost(); }
+    // How many images were decoded from their data, and how many read from the store.
     int decodeCount() const { return m_decodes; }
+    int storedCount() const { return m_storedReads; }
 
 private:
     mutable QMutex m_mutex;
@@ -55,7 +65,9 @@ private:
         QSet<const void *> owners;
     };
     QHash<QUuid, Source> m_sources;
+    ThumbnailStore m_store;
     int m_decodes = 0;
+    int m_storedReads = 0;
 };
 
 // "image://tesserine-thumbnail/<tile id>" for the views, served from the shared cache and its

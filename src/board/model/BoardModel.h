@@ -45,6 +45,8 @@ struct BoardEnvironment {
     BoardSaveQueue *saveQueue = nullptr;
     // Folder of board.json and its blobs folder.
     QString boardDirectory;
+    // Where the image tiles' card-size pictures are kept between launches; none keeps them.
+    QString thumbnailDirectory;
 };
 
 // The application's one model object: the board's tiles, the archive, the per-application

@@ -9,6 +9,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/storage/BoardSaveQueue.h"
+#include "board/storage/ThumbnailStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ParallelJobs.h"
@@ -476,6 +477,10 @@ void removeDataFiles(const QString &directory, const QUuid &id, const QStringLis
 
 void deleteBlobs(BoardModel &model, const QUuid &id, const std::optional<QString> &kept)
 {
+    // The stored picture goes with the file it was decoded from; it is only a cache, so it need
+    // not wait for the document.
+    if (!kept || *kept != QLatin1String("png"))
+        ThumbnailStore(model.environment().thumbnailDirectory).remove(id);
     const QString directory = boardDirectory(model);
     if (directory.isEmpty())
         return;
