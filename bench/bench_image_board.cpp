@@ -4,11 +4,13 @@
 // Two budgets of a board of pictures, on the installed application under Xvfb + openbox:
 //   launch: CPU time of the whole process in its first 3 s with twenty 1920 × 1080 screenshots
 //           on the board (and at 10 s, when the deferred text recognition has had its turn),
-//           beside the same launch with an empty board;
+//           beside the same launch with an empty board; each board is launched twice, with no
+//           stored thumbnails and then with those the first launch stored;
 //   memory: resident memory after 50 distinct 1920 × 1080 photo-like PNGs are copied with xclip,
 //           beside the resident memory before the first copy.
-// Usage: bench_image_board [--only launch|memory] [--runs N] [--settle SECONDS]
-//        (defaults: both, 3 launch runs, memory read 5 s after the last copy)
+// Usage: bench_image_board [--only launch|memory] [--runs N] [--settle SECONDS] [--perf FILE]
+//        (defaults: both, 3 launch runs, memory read 5 s after the last copy; with --perf the last
+//        next launch of twenty screenshots is recorded with perf record -g into FILE)
 // Needs Xvfb, openbox, dbus-daemon and xclip.
 #include "app/InstallLocation.h"
 #include "board/model/BoardModel.h"
@@ -30,7 +32,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 using namespace tesserine;
 
@@ -161,11 +165,13 @@ bool prepareScreenshotBoard(const QString &directory, int count)
     return saveBoard(model);
 }
 
-QProcessEnvironment appEnvironment(const QString &data, const QString &config)
+QProcessEnvironment appEnvironment(const QString &data, const QString &config, const QString &cache = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    if (!cache.isEmpty())
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tesserine.launch.info=true"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
@@ -188,38 +194,73 @@ bool waitForFirstFrame(QProcess &tesserine)
     return false;
 }
 
-int measureLaunch(const QString &binary, const QString &home, int runs, int screenshots)
+// CPU seconds of one launch at 3 s and at 10 s; none when it does not start.
+// With a perf file, the launch's first 3 s are recorded into it (call graphs, perf attached once
+// the process has started).
+std::optional<std::pair<double, double>> launchCpu(const QString &binary, const QProcessEnvironment &environment,
+                                                   const QString &perfFile = {})
 {
-    QList<double> atThree;
-    QList<double> atTen;
+    QProcess tesserine;
+    tesserine.setProcessEnvironment(environment);
+    tesserine.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    tesserine.start(binary, {});
+    if (!tesserine.waitForStarted(5000))
+        return std::nullopt;
+    QProcess perf;
+    if (!perfFile.isEmpty()) {
+        perf.start(QStringLiteral("perf"),
+                   {QStringLiteral("record"), QStringLiteral("-g"), QStringLiteral("-o"), perfFile,
+                    QStringLiteral("-p"), QString::number(tesserine.processId()), QStringLiteral("--"),
+                    QStringLiteral("sleep"), QString::number(std::max<qint64>(1, 3000 - clock.elapsed()) / 1000.0)});
+    }
+    QThread::msleep(std::max<qint64>(0, 3000 - clock.elapsed()));
+    const double atThree = cpuSeconds(tesserine.processId());
+    QThread::msleep(std::max<qint64>(0, 10000 - clock.elapsed()));
+    const double atTen = cpuSeconds(tesserine.processId());
+    stop(tesserine);
+    perf.waitForFinished(5000);
+    return std::pair{atThree, atTen};
+}
+
+void printLaunch(const char *which, int screenshots, QList<double> atThree, QList<double> atTen)
+{
+    std::sort(atThree.begin(), atThree.end());
+    std::sort(atTen.begin(), atTen.end());
+    printf("launch with %d screenshots, %s: CPU in the first 3 s: median %.2f s, min %.2f s, max %.2f s (%d "
+           "runs%s)\n",
+           screenshots, which, atThree[atThree.size() / 2], atThree.first(), atThree.last(), int(atThree.size()),
+           screenshots > 0 ? "; budget 0.5 s" : "");
+    printf("launch with %d screenshots, %s: CPU in the first 10 s: median %.2f s (text recognition included)\n",
+           screenshots, which, atTen[atTen.size() / 2]);
+}
+
+// Each run launches twice over a fresh board: first with an empty thumbnail cache (the first
+// launch after an upgrade, or after the cache was cleared), then again, as every later launch.
+int measureLaunch(const QString &binary, const QString &home, int runs, int screenshots, const QString &perfFile = {})
+{
+    QList<double> coldThree, coldTen, warmThree, warmTen;
     for (int run = 0; run < runs; ++run) {
         const QString data = home + QStringLiteral("/launch-data-%1-%2").arg(screenshots).arg(run);
         const QString config = home + QStringLiteral("/launch-config-%1-%2").arg(screenshots).arg(run);
+        const QString cache = home + QStringLiteral("/launch-cache-%1-%2").arg(screenshots).arg(run);
         if (!prepareScreenshotBoard(data + QStringLiteral("/Tesserine"), screenshots)) {
             fprintf(stderr, "bench_image_board: cannot write the board\n");
             return 1;
         }
-        QProcess tesserine;
-        tesserine.setProcessEnvironment(appEnvironment(data, config));
-        tesserine.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer clock;
-        clock.start();
-        tesserine.start(binary, {});
-        if (!tesserine.waitForStarted(5000))
+        const QProcessEnvironment environment = appEnvironment(data, config, cache);
+        const auto cold = launchCpu(binary, environment);
+        const auto warm = cold ? launchCpu(binary, environment, run == runs - 1 ? perfFile : QString()) : std::nullopt;
+        if (!warm)
             return 1;
-        QThread::msleep(std::max<qint64>(0, 3000 - clock.elapsed()));
-        atThree.append(cpuSeconds(tesserine.processId()));
-        QThread::msleep(std::max<qint64>(0, 10000 - clock.elapsed()));
-        atTen.append(cpuSeconds(tesserine.processId()));
-        stop(tesserine);
+        coldThree.append(cold->first);
+        coldTen.append(cold->second);
+        warmThree.append(warm->first);
+        warmTen.append(warm->second);
     }
-    std::sort(atThree.begin(), atThree.end());
-    std::sort(atTen.begin(), atTen.end());
-    printf("launch with %d screenshots: CPU in the first 3 s: median %.2f s, min %.2f s, max %.2f s (%d runs%s)\n",
-           screenshots, atThree[atThree.size() / 2], atThree.first(), atThree.last(), runs,
-           screenshots > 0 ? "; budget 0.5 s" : "");
-    printf("launch with %d screenshots: CPU in the first 10 s: median %.2f s (text recognition included)\n",
-           screenshots, atTen[atTen.size() / 2]);
+    printLaunch("first launch (no stored thumbnails)", screenshots, coldThree, coldTen);
+    printLaunch("next launches", screenshots, warmThree, warmTen);
     return 0;
 }
 
@@ -304,6 +345,9 @@ int main(int argc, char **argv)
     const QString only = onlyAt >= 0 && onlyAt + 1 < arguments.size() ? arguments[onlyAt + 1] : QString();
     const int runsAt = int(arguments.indexOf(QStringLiteral("--runs")));
     const int runs = runsAt >= 0 && runsAt + 1 < arguments.size() ? std::max(1, arguments[runsAt + 1].toInt()) : 3;
+    const int perfAt = int(arguments.indexOf(QStringLiteral("--perf")));
+    const QString perfFile =
+        perfAt >= 0 && perfAt + 1 < arguments.size() ? QFileInfo(arguments[perfAt + 1]).absoluteFilePath() : QString();
     const int settleAt = int(arguments.indexOf(QStringLiteral("--settle")));
     const int settle =
         settleAt >= 0 && settleAt + 1 < arguments.size() ? std::max(1, arguments[settleAt + 1].toInt()) : 5;
@@ -353,7 +397,7 @@ int main(int argc, char **argv)
         if (only.isEmpty() || only == QLatin1String("launch")) {
             // The empty board is the floor: what a launch costs before any picture is shown.
             result |= measureLaunch(binary, home.path(), runs, 0);
-            result |= measureLaunch(binary, home.path(), runs, 20);
+            result |= measureLaunch(binary, home.path(), runs, 20, perfFile);
         }
         if (only.isEmpty() || only == QLatin1String("memory"))
             result |= measureMemory(binary, home.path(), settle);

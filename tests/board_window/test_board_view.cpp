@@ -74,7 +74,23 @@ private slots:
         QVERIFY2(view, qPrintable(component.errorString()));
         const auto tileSlots = itemsNamed(qobject_cast<QQuickItem *>(view.get()), QStringLiteral("tileSlot"));
         QCOMPARE(tileSlots.size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(tileSlots.first()->opacity(), 1.0, 2000);
+        // The tiles the board opens with are shown at once; a copy made afterwards arrives.
+        for (QQuickItem *slot : tileSlots) {
+            QCOMPARE(slot->opacity(), 1.0);
+            QCOMPARE(slot->scale(), 1.0);
+        }
+        f.model.setTiles(QList<Tile>(f.model.tiles()) << textTile(QStringLiteral("three"), 3));
+        const auto afterCopy = itemsNamed(qobject_cast<QQuickItem *>(view.get()), QStringLiteral("tileSlot"));
+        QCOMPARE(afterCopy.size(), 3);
+        QQuickItem *arriving = nullptr;
+        for (QQuickItem *slot : afterCopy) {
+            if (!tileSlots.contains(slot))
+                arriving = slot;
+        }
+        QVERIFY(arriving);
+        QCOMPARE_LT(arriving->opacity(), 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(arriving->opacity(), 1.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(arriving->scale(), 1.0, 2000);
     }
 
     void welcomePanelFollowsTheFullList_data()

@@ -14,9 +14,15 @@ Item {
     readonly property BoardModel board: controller.model
     anchors.fill: parent
 
+    // False while the view is being built: the tiles it starts with do not arrive.
+    property bool built: false
+
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
-    Component.onCompleted: reportSize()
+    Component.onCompleted: {
+        built = true
+        reportSize()
+    }
     function reportSize() {
         if (controller && width > 0 && height > 0)
             controller.updateBoardSize(width, height)
@@ -33,6 +39,7 @@ Item {
         model: boardView.controller.tiles
         delegate: TileSlot {
             controller: boardView.controller
+            arrives: boardView.built
             // Centre changes jump: moves, settles and size changes are not animated.
             x: centerX * boardView.width - width / 2
             y: centerY * boardView.height - height / 2

@@ -17,6 +17,8 @@ Item {
     required property var zRank
     // Kept on the board for its exit only: it fades and shrinks and takes no input.
     required property bool departing
+    // Tiles already there when the board is built were restored, not copied: they show at once.
+    property bool arrives: true
     objectName: "tileSlot"
     enabled: !departing
     width: tile.width
@@ -32,7 +34,7 @@ Item {
         transitionOpacity.restart()
         transitionScale.restart()
     }
-    Component.onCompleted: settle()
+    Component.onCompleted: if (arrives) settle(); else { opacity = 1; scale = 1 }
     onDepartingChanged: settle()
     SpringAnimation {
         id: transitionScale; target: slot; property: "scale"; to: 1
