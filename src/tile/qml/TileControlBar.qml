@@ -108,7 +108,16 @@ Item {
             action: TileViewState.Colors
             symbol: "paintpalette"
             labelKey: "tile.color"; tooltipKey: "tile.help.color"
-            TileColorPopover { viewState: bar.viewState }
+            // Made when the colours are first asked for, and kept.
+            Loader {
+                readonly property bool needed: bar.viewState.showsColors
+                onNeededChanged: if (needed) active = true
+                active: needed
+                sourceComponent: TileColorPopover {
+                    parent: colorButton
+                    viewState: bar.viewState
+                }
+            }
         }
     }
 

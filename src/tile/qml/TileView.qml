@@ -159,12 +159,18 @@ Item {
                 onHoveredChanged: viewState.hoverChanged(hovered)
             }
 
-            // Above the card, in front of its content.
-            TileControlBar {
-                viewState: tileView.viewState
+            // Above the card, in front of its content. Made when the bar first shows (or for a
+            // pinned tile, whose pin always shows) and kept: a board of tiles nobody has pointed
+            // at makes no bars.
+            Loader {
+                id: controlBar
+                readonly property bool needed: viewState.barShown || viewState.pinned
+                onNeededChanged: if (needed) active = true
+                active: needed
                 width: card.width
                 y: -height - Theme.barGap
                 z: 1
+                sourceComponent: TileControlBar { viewState: tileView.viewState }
             }
 
             // One view per burst id: a new copy replaces the view and restarts its animation.
