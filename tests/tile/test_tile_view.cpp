@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: 2026 The Tesserine developers
 
 // The tile view as QML builds it: which content view it shows follows the tile's kind, as the
-// view state hands it over.
+// view state hands it over, and its hidden parts are made when first needed.
 #include "board/model/BoardModel.h"
 #include "tile/ThumbnailCache.h"
 #include "tile/TileStyle.h"
+#include "tile/TileViewState.h"
 
 #include "support/FakeBoard.h"
 #include "support/QuickItems.h"
@@ -13,6 +14,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <memory>
 
@@ -74,6 +76,74 @@ private slots:
         for (const QString &name : {QStringLiteral("plainContent"), QStringLiteral("textEditor"),
                                     QStringLiteral("imageContent"), QStringLiteral("filesContent")})
             QCOMPARE(itemsNamed(item, name).size(), name == shown ? 1 : 0);
+    }
+
+    // The control bar and the colour popover are made only once they are needed, and then behave
+    // as if they had always been there.
+    void hiddenPartsAreMadeWhenNeeded_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("unpinned: no bar until it shows") << false;
+        QTest::newRow("pinned: the bar from the start, for its pin") << true;
+    }
+    void hiddenPartsAreMadeWhenNeeded()
+    {
+        QFETCH(bool, pinned);
+        test::FakeServices services;
+        BoardModel model(services.environment());
+        Tile tile;
+        tile.id = QUuid::createUuid();
+        tile.content = TileContent::plain(QStringLiteral("text"));
+        tile.pinned = pinned;
+        model.setTiles({tile});
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(ShadowImageProvider::providerId, new ShadowImageProvider);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Tesserine/Tile/TileView.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(600, 400);
+        std::unique_ptr<QObject> view(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(&model)},
+             {QStringLiteral("tileId"), tile.id.toString(QUuid::WithoutBraces)}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setPosition(QPointF(100, 100));
+        window.show();
+        auto *state = item->property("viewState").value<TileViewState *>();
+        QVERIFY(state);
+        auto pin = [&]() -> QQuickItem * {
+            const auto pins = itemsNamed(item, QStringLiteral("barPin"));
+            return pins.isEmpty() ? nullptr : pins.first();
+        };
+
+        QCOMPARE(itemsNamed(item, QStringLiteral("tileControlBar")).size(), pinned ? 1 : 0);
+        if (pinned)
+            QCOMPARE(pin()->opacity(), 1.0);
+        QVERIFY(!view->findChild<QObject *>(QStringLiteral("tileColorPopover")));
+
+        state->hoverChanged(true);
+        QCOMPARE(itemsNamed(item, QStringLiteral("tileControlBar")).size(), 1);
+        QCOMPARE(itemsNamed(item, QStringLiteral("barLeftGroup")).first()->opacity(), 1.0);
+        state->hoverChanged(false);
+        services.scheduler.advance(1);
+        // Kept, hidden again.
+        QCOMPARE(itemsNamed(item, QStringLiteral("tileControlBar")).size(), 1);
+        QCOMPARE(itemsNamed(item, QStringLiteral("barLeftGroup")).first()->opacity(), 0.0);
+        QCOMPARE(pin()->opacity(), pinned ? 1.0 : 0.0);
+
+        state->setShowsColors(true);
+        QObject *popover = view->findChild<QObject *>(QStringLiteral("tileColorPopover"));
+        QVERIFY(popover);
+        QTRY_VERIFY(popover->property("opened").toBool());
+        state->setShowsColors(false);
+        QTRY_VERIFY(!popover->property("visible").toBool());
+        // Opened again from the kept popover.
+        state->setShowsColors(true);
+        QCOMPARE(view->findChild<QObject *>(QStringLiteral("tileColorPopover")), popover);
+        QTRY_VERIFY(popover->property("opened").toBool());
     }
 };
 
