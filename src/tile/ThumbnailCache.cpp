@@ -46,12 +46,6 @@ void ThumbnailCache::setStore(ThumbnailStore store)
     m_store = std::move(store);
 }
 
-ThumbnailStore ThumbnailCache::store() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_store;
-}
-
 QImage ThumbnailCache::image(const QUuid &id, const QByteArray &data, QSize bound)
 {
     QBuffer buffer;

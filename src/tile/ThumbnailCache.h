@@ -36,7 +36,6 @@ public:
 
     // Where decoded pictures are kept between launches; the default stores none.
     void setStore(ThumbnailStore store);
-    ThumbnailStore store() const;
 
     // The image of tile id scaled to fit within bound (keeping its aspect ratio, never enlarged);
     // a null image when data does not decode. An empty bound means full size.
