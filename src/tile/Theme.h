@@ -74,8 +74,8 @@ class Theme : public QObject {
     Q_PROPERTY(double checkMarkBounceSpeed MEMBER checkMarkBounceSpeed CONSTANT)
 
     Q_PROPERTY(QEasingCurve easeOut READ easeOut CONSTANT)
-    Q_PROPERTY(double boardSpring MEMBER boardSpring CONSTANT)
-    Q_PROPERTY(double boardDamping MEMBER boardDamping CONSTANT)
+    Q_PROPERTY(QEasingCurve boardSpringCurve READ boardSpringCurve CONSTANT)
+    Q_PROPERTY(int boardSpringMilliseconds READ boardSpringMilliseconds CONSTANT)
     Q_PROPERTY(double pulseSpring MEMBER pulseSpring CONSTANT)
     Q_PROPERTY(double pulseDamping MEMBER pulseDamping CONSTANT)
     Q_PROPERTY(double burstSpring MEMBER burstSpring CONSTANT)
@@ -161,6 +161,11 @@ public:
 
     // The ease-out of every timed animation: a cubic Bezier through (0.58, 1).
     static QEasingCurve easeOut();
+    // Tiles arriving and leaving: the board's spring as SpringAnimation steps it, over the time
+    // it takes to come within one step of opacity of its end (SpringCurve.h), so the board
+    // stops redrawing the tile once nothing visible moves any more.
+    static QEasingCurve boardSpringCurve();
+    static int boardSpringMilliseconds();
 };
 
 } // namespace tesserine

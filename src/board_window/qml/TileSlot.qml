@@ -25,24 +25,27 @@ Item {
     height: tile.height
 
     // Arrival and exit are one transition run both ways: fade with a scale from 0.92, on the
-    // board's spring.
+    // board's spring. Both follow the same curve from wherever they are, so they stay in step, and
+    // the curve ends once the tile no longer visibly moves.
     opacity: 0
     scale: 0.92
     function settle() {
         transitionOpacity.to = departing ? 0 : 1
         transitionScale.to = departing ? 0.92 : 1
-        transitionOpacity.restart()
-        transitionScale.restart()
+        transition.restart()
     }
     Component.onCompleted: if (arrives) settle(); else { opacity = 1; scale = 1 }
     onDepartingChanged: settle()
-    SpringAnimation {
-        id: transitionScale; target: slot; property: "scale"; to: 1
-        spring: Theme.boardSpring; damping: Theme.boardDamping; mass: 1; epsilon: 0.0005
-    }
-    SpringAnimation {
-        id: transitionOpacity; target: slot; property: "opacity"; to: 1
-        spring: Theme.boardSpring; damping: Theme.boardDamping; mass: 1; epsilon: 0.005
+    ParallelAnimation {
+        id: transition
+        NumberAnimation {
+            id: transitionScale; target: slot; property: "scale"; to: 1
+            duration: Theme.boardSpringMilliseconds; easing: Theme.boardSpringCurve
+        }
+        NumberAnimation {
+            id: transitionOpacity; target: slot; property: "opacity"; to: 1
+            duration: Theme.boardSpringMilliseconds; easing: Theme.boardSpringCurve
+        }
     }
 
     TileView {
