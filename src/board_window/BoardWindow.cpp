@@ -16,8 +16,11 @@ namespace tesserine {
 BoardWindow::BoardWindow(ApplicationShell &shell) : m_shell(shell)
 {
     setFlags(Qt::Window | Qt::FramelessWindowHint);
-    // A faint dimming of whatever lies behind the board.
-    setColor(QColor(0, 0, 0, qRound(0.05 * 255)));
+    // A faint dimming of whatever lies behind the board: black at 0.05 for the window and again
+    // for the view above it, composed here into the one fill the renderer clears each frame with
+    // (a full-window item would be a second translucent fill of every redrawn area).
+    constexpr int layerAlpha = 13; // 0.05 of 255
+    setColor(QColor(0, 0, 0, layerAlpha + layerAlpha * (255 - layerAlpha) / 255));
     setMinimumSize(QSize(static_cast<int>(boardMinimumWidth), static_cast<int>(boardMinimumHeight)));
     setTitle(QString());
 }

@@ -84,7 +84,9 @@ private slots:
         Fixture f;
         QVERIFY(!f.window().isVisible());
         QVERIFY(f.window().flags() & Qt::FramelessWindowHint);
-        QCOMPARE(f.window().color().alpha(), 13);
+        // Black at 0.05 for the window and again for the view, composed into the window's own
+        // colour: 13 over 13 of 255.
+        QCOMPARE(f.window().color().alpha(), 25);
         QCOMPARE(f.window().minimumSize(), QSize(420, 320));
         QCOMPARE(f.controller.rootView()->parentItem(), f.window().contentItem());
     }

@@ -3,16 +3,11 @@
 
 import QtQuick
 
-// What the board window shows above its root view: the board's faint tint and the place where
-// the board view is loaded.
+// What the board window shows above its root view: the place where the board view is loaded.
+// The board's faint tint is the window's own colour.
 Item {
     id: surface
     anchors.fill: parent
-
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.05)
-    }
 
     Loader {
         objectName: "boardViewSlot"

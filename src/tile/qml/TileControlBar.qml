@@ -49,7 +49,9 @@ Item {
         MouseArea {
             id: area
             anchors.fill: parent
-            hoverEnabled: true
+            // Only a shown bar's buttons follow the pointer: a hidden one's would be visited by
+            // every hover Qt Quick re-sends while anything on the board moves.
+            hoverEnabled: bar.shown
             onClicked: bar.viewState.pressBarButton(button.action)
         }
     }
