@@ -6,8 +6,9 @@ import QtQuick.Controls
 import Tesserine.Tile
 
 // The row of round buttons above a card: edit or done, make rich, remove formatting, add the
-// recognised text, colours, and at the right end pin and close. Always laid out; only its opacity
-// and what takes clicks follow whether it is shown, and a pinned tile always shows its pin.
+// recognised text, colours, and at the right end pin and close. The tile view makes it while it
+// shows or the tile is pinned; in it only opacity and what takes clicks follow whether it is
+// shown, and a pinned tile always shows its pin.
 Item {
     id: bar
     required property TileViewState viewState
@@ -49,8 +50,8 @@ Item {
         MouseArea {
             id: area
             anchors.fill: parent
-            // Only a shown bar's buttons follow the pointer: a hidden one's would be visited by
-            // every hover Qt Quick re-sends while anything on the board moves.
+            // Only a shown bar's buttons follow the pointer: a pinned tile's hidden ones would be
+            // visited by every hover Qt Quick re-sends while anything on the board moves.
             hoverEnabled: bar.shown
             onClicked: bar.viewState.pressBarButton(button.action)
         }

@@ -159,18 +159,19 @@ Item {
                 onHoveredChanged: viewState.hoverChanged(hovered)
             }
 
-            // Above the card, in front of its content. Made when the bar first shows (or for a
-            // pinned tile, whose pin always shows) and kept: a board of tiles nobody has pointed
-            // at makes no bars.
+            // Above the card, in front of its content; made only while it shows (a pinned
+            // tile always shows its pin): a hidden bar's buttons would otherwise be drawn,
+            // hover-tested and laid out with every frame in which anything on the board moves.
             Loader {
                 id: controlBar
-                readonly property bool needed: viewState.barShown || viewState.pinned
-                onNeededChanged: if (needed) active = true
-                active: needed
+                active: viewState.barShown || viewState.pinned
                 width: card.width
-                y: -height - Theme.barGap
+                y: -Theme.barButtonSize - Theme.barGap
                 z: 1
-                sourceComponent: TileControlBar { viewState: tileView.viewState }
+                sourceComponent: TileControlBar {
+                    viewState: tileView.viewState
+                    width: card.width
+                }
             }
 
             // One view per burst id: a new copy replaces the view and restarts its animation.
