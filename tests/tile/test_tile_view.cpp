@@ -11,6 +11,7 @@
 #include "support/FakeBoard.h"
 #include "support/QuickItems.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -129,21 +130,30 @@ private slots:
         QCOMPARE(itemsNamed(item, QStringLiteral("barLeftGroup")).first()->opacity(), 1.0);
         state->hoverChanged(false);
         services.scheduler.advance(1);
-        // Kept, hidden again.
-        QCOMPARE(itemsNamed(item, QStringLiteral("tileControlBar")).size(), 1);
-        QCOMPARE(itemsNamed(item, QStringLiteral("barLeftGroup")).first()->opacity(), 0.0);
-        QCOMPARE(pin()->opacity(), pinned ? 1.0 : 0.0);
+        // Gone again once hidden, unless the pin keeps it.
+        QTRY_COMPARE(itemsNamed(item, QStringLiteral("tileControlBar")).size(), pinned ? 1 : 0);
+        if (pinned) {
+            QCOMPARE(itemsNamed(item, QStringLiteral("barLeftGroup")).first()->opacity(), 0.0);
+            QCOMPARE(pin()->opacity(), 1.0);
+        }
 
         state->setShowsColors(true);
-        QObject *popover = view->findChild<QObject *>(QStringLiteral("tileColorPopover"));
+        QPointer<QObject> popover = view->findChild<QObject *>(QStringLiteral("tileColorPopover"));
         QVERIFY(popover);
         QTRY_VERIFY(popover->property("opened").toBool());
         state->setShowsColors(false);
-        QTRY_VERIFY(!popover->property("visible").toBool());
-        // Opened again from the kept popover.
+        // A pinned tile's bar stays and hides its popover; another's goes with it.
+        if (pinned)
+            QTRY_VERIFY(!popover->property("visible").toBool());
+        else
+            QTRY_VERIFY(!popover);
+        // Opened again: a pinned tile's kept bar reuses its popover, another's bar is made anew.
         state->setShowsColors(true);
-        QCOMPARE(view->findChild<QObject *>(QStringLiteral("tileColorPopover")), popover);
-        QTRY_VERIFY(popover->property("opened").toBool());
+        QPointer<QObject> reopened = view->findChild<QObject *>(QStringLiteral("tileColorPopover"));
+        QVERIFY(reopened);
+        if (pinned)
+            QCOMPARE(reopened.data(), popover.data());
+        QTRY_VERIFY(reopened->property("opened").toBool());
     }
 };
 
