@@ -112,7 +112,8 @@ private slots:
         auto *item = qobject_cast<QQuickItem *>(view.get());
         item->setParentItem(window.contentItem());
         item->setPosition(QPointF(100, 100));
-        window.show();
+        // Never shown: the scene graph of a shown window keeps a cached picture's texture past
+        // the window's end in Qt 6.4, and the parts come and go without being drawn.
         auto *state = item->property("viewState").value<TileViewState *>();
         QVERIFY(state);
         auto pin = [&]() -> QQuickItem * {
