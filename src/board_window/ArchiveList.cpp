@@ -6,12 +6,10 @@
 #include "board/geometry/BoardPlacement.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
+#include "board/storage/BoardStorage.h"
 #include "board_window/ArchiveSummary.h"
 #include "platform/ProcessState.h"
 #include "tile/ThumbnailCache.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 namespace tesserine {
 
@@ -47,13 +45,9 @@ QSize ArchiveList::imageSize(const Tile &tile) const
         return {};
     if (const auto known = m_imageSizes.constFind(tile.id); known != m_imageSizes.cend())
         return *known;
-    // The header only: decoding happens on the loader thread when the row is shown. Image data
-    // is always PNG; naming the format skips asking every image plugin.
-    QBuffer buffer;
-    buffer.setData(image->data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QByteArrayLiteral("png"));
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    // The header's, read when the image was made: decoding happens on the loader thread when the
+    // row is shown.
+    const QSize size = image->pixelSize;
     m_imageSizes.insert(tile.id, size.isValid() && !size.isEmpty() ? size : QSize());
     return m_imageSizes.value(tile.id);
 }
@@ -108,7 +102,8 @@ void ArchiveList::syncSources()
             if (const ImageContent *image = tile.content.asImage()) {
                 images.insert(tile.id);
                 if (!m_registered.contains(tile.id))
-                    ThumbnailCache::shared().registerSource(tile.id, image->data, this);
+                    ThumbnailCache::shared().registerSource(tile.id, m_model ? boardDirectory(*m_model) : QString(),
+                                                            *image, this);
             }
         }
     }

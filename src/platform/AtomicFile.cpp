@@ -422,4 +422,31 @@ std::optional<QByteArray> readRegularFileAt(int dirFd, const QByteArray &name, q
                         extraCapacity, access);
 }
 
+std::optional<FileHead> readRegularFileHeadAt(int dirFd, const QByteArray &name, qsizetype headBytes, ReadAccess access)
+{
+    const FileDescriptor fd(
+        ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return std::nullopt;
+    if (access == ReadAccess::ownerOnly && (info.st_mode & 07777) != 0600)
+        ::fchmod(fd.get(), 0600);
+    FileHead result;
+    result.size = qint64(info.st_size);
+    result.head.resize(std::min<qsizetype>(headBytes, qsizetype(std::min<qint64>(info.st_size, headBytes))));
+    qsizetype done = 0;
+    while (done < result.head.size()) {
+        const ssize_t got = ::read(fd.get(), result.head.data() + done, size_t(result.head.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    result.head.resize(done);
+    return result;
+}
+
 } // namespace tesserine

@@ -106,6 +106,14 @@ std::optional<QByteArray> readRegularFile(const QString &path, qsizetype extraCa
 enum class ReadAccess { keepMode, ownerOnly };
 std::optional<QByteArray> readRegularFileAt(int dirFd, const QByteArray &name, qsizetype extraCapacity = 0,
                                             ReadAccess access = ReadAccess::keepMode);
+// The size of the regular file called name inside dirFd and its first headBytes bytes (all of it
+// when shorter), under the rules of readRegularFileAt; for checking a file without reading it.
+struct FileHead {
+    QByteArray head;
+    qint64 size = 0;
+};
+std::optional<FileHead> readRegularFileHeadAt(int dirFd, const QByteArray &name, qsizetype headBytes,
+                                              ReadAccess access = ReadAccess::keepMode);
 
 // Test seam for the system calls the atomic write makes; a null member means the real call.
 struct FileWriteCalls {

@@ -4,6 +4,7 @@
 #include "tile/ThumbnailCache.h"
 
 #include "board/model/BoardModel.h"
+#include "board/storage/BoardStorage.h"
 #include "tile/TileLogging.h"
 
 #include <QBuffer>
@@ -113,11 +114,13 @@ void ThumbnailCache::clear()
     m_cache.clear();
 }
 
-void ThumbnailCache::registerSource(const QUuid &id, const QByteArray &data, const void *owner)
+void ThumbnailCache::registerSource(const QUuid &id, const QString &boardDirectory, const ImageContent &image,
+                                    const void *owner)
 {
     QMutexLocker lock(&m_mutex);
     Source &source = m_sources[id];
-    source.data = data;
+    source.boardDirectory = boardDirectory;
+    source.image = image;
     source.owners.insert(owner);
 }
 
@@ -132,11 +135,26 @@ void ThumbnailCache::unregisterSource(const QUuid &id, const void *owner)
         m_sources.erase(found);
 }
 
-QByteArray ThumbnailCache::source(const QUuid &id) const
+bool ThumbnailCache::hasSource(const QUuid &id) const
 {
     QMutexLocker lock(&m_mutex);
-    const auto found = m_sources.constFind(id);
-    return found == m_sources.cend() ? QByteArray() : found->data;
+    return m_sources.contains(id);
+}
+
+std::optional<QByteArray> ThumbnailCache::readSource(const QUuid &id) const
+{
+    QString directory;
+    ImageContent image;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_sources.constFind(id);
+        if (found == m_sources.cend())
+            return std::nullopt;
+        directory = found->boardDirectory;
+        image = found->image;
+    }
+    // Outside the lock: another view's lookup does not wait for this file.
+    return imageBytes(directory, id, image);
 }
 
 ThumbnailImageProvider::ThumbnailImageProvider(BoardModel &model) : QQuickImageProvider(QQuickImageProvider::Image)
@@ -148,8 +166,8 @@ QImage ThumbnailImageProvider::requestImage(const QString &id, QSize *size, cons
 {
     const QUuid tileId = QUuid::fromString(id.section(QLatin1Char('?'), 0, 0));
     ThumbnailCache &cache = ThumbnailCache::shared();
-    const QByteArray data = cache.source(tileId);
-    QImage image = data.isEmpty() ? QImage() : cache.image(tileId, data, requestedSize);
+    const std::optional<QByteArray> data = cache.readSource(tileId);
+    QImage image = !data || data->isEmpty() ? QImage() : cache.image(tileId, *data, requestedSize);
     if (size)
         *size = image.size();
     return image;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "board/model/Tile.h"
 #include "board/storage/ThumbnailStore.h"
 
 #include <QByteArray>
@@ -15,6 +16,8 @@
 #include <QSet>
 #include <QSize>
 #include <QUuid>
+
+#include <optional>
 
 namespace tesserine {
 
@@ -41,13 +44,17 @@ public:
     // a null image when data does not decode. An empty bound means full size.
     QImage image(const QUuid &id, const QByteArray &data, QSize bound);
     bool contains(const QUuid &id) const;
-    // The encoded bytes behind a tile id, registered by the tile's view on the main thread so that
-    // decoding can run on Qt Quick's image loader thread without touching the model. Each owner
-    // (a tile view, the archive list) registers on its own: a tile that moves between the board
-    // and the archive keeps its source while either still shows it. The latest bytes count.
-    void registerSource(const QUuid &id, const QByteArray &data, const void *owner = nullptr);
+    // Where the encoded image behind a tile id is (its data file in boardDirectory, or the bytes
+    // the image holds), registered by the tile's view on the main thread so that reading and
+    // decoding run on Qt Quick's image loader thread without touching the model. Each owner (a
+    // tile view, the archive list) registers on its own: a tile that moves between the board and
+    // the archive keeps its source while either still shows it. The latest registration counts.
+    void registerSource(const QUuid &id, const QString &boardDirectory, const ImageContent &image,
+                        const void *owner = nullptr);
     void unregisterSource(const QUuid &id, const void *owner = nullptr);
-    QByteArray source(const QUuid &id) const;
+    bool hasSource(const QUuid &id) const;
+    // The registered source's bytes, read now; none when there is no source or it cannot be read.
+    std::optional<QByteArray> readSource(const QUuid &id) const;
     void remove(const QUuid &id);
     void clear();
     qint64 budgetBytes() const { return m_cache.maxCost(); }
@@ -60,7 +67,8 @@ private:
     mutable QMutex m_mutex;
     QCache<QUuid, QImage> m_cache;
     struct Source {
-        QByteArray data;
+        QString boardDirectory;
+        ImageContent image;
         QSet<const void *> owners;
     };
     QHash<QUuid, Source> m_sources;

@@ -167,7 +167,7 @@ void TileViewState::reloadTile()
     m_tile = std::move(current);
     m_colors = colors;
     if (const ImageContent *image = m_tile->content.asImage())
-        ThumbnailCache::shared().registerSource(m_tile->id, image->data);
+        ThumbnailCache::shared().registerSource(m_tile->id, boardDirectory(*m_model), *image);
     editorFollowsKind();
     emit tileChanged();
     emit displayedSizeChanged();
@@ -628,7 +628,11 @@ void TileViewState::startRecognition()
     m_recognizingTileId = m_tileId;
     connect(m_recognition, &TextRecognitionService::recognized, this, &TileViewState::applyRecognizedText,
             Qt::UniqueConnection);
-    if (const std::optional<QString> known = m_recognition->request(m_tileId, m_tile->content.asImage()->data))
+    // Read on the worker when its turn comes: a burst of copies queues no image bytes.
+    const ImageContent &image = *m_tile->content.asImage();
+    const QString directory = m_model ? boardDirectory(*m_model) : QString();
+    if (const std::optional<QString> known = m_recognition->request(
+            m_tileId, image.byteCount, [directory, id = m_tileId, image] { return imageBytes(directory, id, image); }))
         applyRecognizedText(m_tileId, *known);
 }
 

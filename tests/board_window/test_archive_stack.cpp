@@ -379,8 +379,8 @@ private slots:
                  archived.id.toString(QUuid::WithoutBraces).toUpper());
     }
 
-    // The archive and a tile view both show a tile that moves between them: the image's bytes
-    // stay with the thumbnail cache while either still needs them.
+    // The archive and a tile view both show a tile that moves between them: the image's source
+    // stays with the thumbnail cache while either still needs it.
     void thumbnailSourcesFollowTheArchive()
     {
         Fixture f(0);
@@ -388,20 +388,20 @@ private slots:
         const Tile archived = imageTile(png, 1);
         ThumbnailCache &cache = ThumbnailCache::shared();
         f.model->setArchive({archived});
-        QCOMPARE(cache.source(archived.id), png);
+        QCOMPARE(cache.readSource(archived.id).value_or(QByteArray()), png);
         // The departing tile view of the same tile lets go of it after the archive took it.
-        cache.registerSource(archived.id, png);
+        cache.registerSource(archived.id, QString(), *archived.content.asImage());
         cache.unregisterSource(archived.id);
-        QCOMPARE(cache.source(archived.id), png);
+        QCOMPARE(cache.readSource(archived.id).value_or(QByteArray()), png);
         f.model->setArchive({});
-        QVERIFY(cache.source(archived.id).isEmpty());
+        QVERIFY(cache.readSource(archived.id).value_or(QByteArray()).isEmpty());
         // A tile view that still shows it keeps it.
-        cache.registerSource(archived.id, png);
+        cache.registerSource(archived.id, QString(), *archived.content.asImage());
         f.model->setArchive({archived});
         f.model->setArchive({});
-        QCOMPARE(cache.source(archived.id), png);
+        QCOMPARE(cache.readSource(archived.id).value_or(QByteArray()), png);
         cache.unregisterSource(archived.id);
-        QVERIFY(cache.source(archived.id).isEmpty());
+        QVERIFY(cache.readSource(archived.id).value_or(QByteArray()).isEmpty());
     }
 
     void theStackIsAsWideAsItsRectangle_data()

@@ -6,13 +6,17 @@
 #include "board/BoardLogging.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
+#include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
+#include "platform/MainScheduler.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QPointer>
 
 namespace tesserine {
 
@@ -51,8 +55,10 @@ std::optional<QByteArray> tiffFromPNG(const QByteArray &png)
     return tiff;
 }
 
-// The flavours the clipboard refused, for the log.
-QStringList writeContent(Pasteboard &pasteboard, const TileContent &content, bool copiesPlainText)
+// The flavours the clipboard refused, for the log. An image's bytes are read from its data file in
+// directory when a program asks for them.
+QStringList writeContent(Pasteboard &pasteboard, const QString &directory, const QUuid &id, const TileContent &content,
+                         bool copiesPlainText)
 {
     QStringList refused;
     const auto check = [&refused](bool written, const QString &type) {
@@ -73,11 +79,19 @@ QStringList writeContent(Pasteboard &pasteboard, const TileContent &content, boo
         break;
     }
     case TileContent::Kind::Image: {
-        const QByteArray &png = content.asImage()->data;
-        check(pasteboard.setData(png, PasteboardType::png), PasteboardType::png);
+        // Read on the serving thread, so the board holds no copy of the bytes while it owns the
+        // clipboard and nobody asks.
+        const auto read = [directory, id, image = *content.asImage()] { return imageBytes(directory, id, image); };
+        check(pasteboard.setDataLater(read, PasteboardType::png), PasteboardType::png);
         // Decoding a screenshot and encoding it again takes tens of milliseconds: done only for
         // a program that asks for TIFF.
-        check(pasteboard.setDataLater([png] { return tiffFromPNG(png); }, PasteboardType::tiff), PasteboardType::tiff);
+        check(pasteboard.setDataLater(
+                  [read]() -> std::optional<QByteArray> {
+                      const std::optional<QByteArray> png = read();
+                      return png ? tiffFromPNG(*png) : std::nullopt;
+                  },
+                  PasteboardType::tiff),
+              PasteboardType::tiff);
         break;
     }
     case TileContent::Kind::Files: {
@@ -112,6 +126,28 @@ QList<QUrl> resolveFileURLs(const QStringList &paths, const QList<QByteArray> &b
     return urls;
 }
 
+void dropTileWithoutData(BoardModel &model, const QUuid &id)
+{
+    QPointer<BoardModel> weak(&model);
+    // On a later turn: the caller may be the tile's own view.
+    const auto drop = [weak, id] {
+        if (!weak)
+            return;
+        const int index = weak->tileIndex(id);
+        if (index < 0)
+            return;
+        const ImageContent *image = weak->tiles().at(index).content.asImage();
+        if (!image || imageFileIsReadable(boardDirectory(*weak), id, *image))
+            return;
+        qCWarning(lcCapture) << "dropped tile" << id << ": its data file cannot be read";
+        removeTile(*weak, id);
+    };
+    if (MainScheduler *scheduler = model.environment().scheduler)
+        scheduler->nextTurn(drop);
+    else
+        QMetaObject::invokeMethod(&model, drop, Qt::QueuedConnection);
+}
+
 bool copyTileToPasteboard(BoardModel &model, const QUuid &id)
 {
     const int index = model.tileIndex(id);
@@ -125,9 +161,19 @@ bool copyTileToPasteboard(BoardModel &model, const QUuid &id)
     const TileContent content = model.tiles().at(index).content;
     const BoardPreferences *preferences = model.environment().preferences;
     const bool copiesPlainText = preferences && preferences->copiesPlainText();
+    const QString directory = boardDirectory(model);
+
+    // An image whose data file is gone cannot be pasted: the clipboard keeps what it had rather
+    // than offer an image nobody can get, and the tile goes as it would at the next launch.
+    if (const ImageContent *image = content.asImage(); image && !imageFileIsReadable(directory, id, *image)) {
+        qCWarning(lcCapture) << "copy back of tile" << id << "refused: its data file is missing or changed";
+        dropTileWithoutData(model, id);
+        return false;
+    }
 
     pasteboard->clearContents();
-    if (const QStringList refused = writeContent(*pasteboard, content, copiesPlainText); !refused.isEmpty())
+    if (const QStringList refused = writeContent(*pasteboard, directory, id, content, copiesPlainText);
+        !refused.isEmpty())
         qCWarning(lcCapture) << "copy back of tile" << id << "incomplete, the clipboard refused" << refused;
     // Offered to other programs only now, whole.
     pasteboard->publishContents();

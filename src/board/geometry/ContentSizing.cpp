@@ -7,9 +7,7 @@
 #include "board/geometry/BoardPlacement.h"
 #include "platform/richtext/RichText.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextDocument>
@@ -157,12 +155,8 @@ QSizeF contentTileSize(const TileContent &content, TileSize preset)
         return QSizeF(cw, clampBelow(std::ceil(std::ceil(measured) + 16)));
     }
     case TileContent::Kind::Image: {
-        QByteArray data = content.asImage()->data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        // The header alone gives the size; the pixels are never decoded here.
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
+        // The header's size, read when the image was made; the pixels are never decoded here.
+        const QSize size = content.asImage()->pixelSize;
         if (!size.isValid() || size.width() <= 1 || size.height() <= 1)
             return cell;
         const double scaled = double(size.height()) / size.width() * std::max(1.0, cw - 24) + 24;

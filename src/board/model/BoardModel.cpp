@@ -24,7 +24,7 @@ TileContent withoutPayload(const TileContent &content)
 {
     if (const RichContent *rich = content.asRich())
         return RichContent{QByteArray(), rich->plain, rich->format};
-    return ImageContent{};
+    return content.asImage()->onDisk();
 }
 
 } // namespace

@@ -52,16 +52,8 @@ std::optional<QString> blobExtension(const TileContent &content)
     return std::nullopt;
 }
 
-const QByteArray *blobBytes(const TileContent &content)
-{
-    if (const RichContent *rich = content.asRich())
-        return &rich->data;
-    if (const ImageContent *image = content.asImage())
-        return &image->data;
-    return nullptr;
-}
-
-// Writes the content's data file, if it has one. False when that write failed.
+// Writes the content's data file, if it has one. False when that write failed. An image already
+// left to its data file needs that file to be tile id's.
 bool writeContentBlob(BoardModel &model, const QUuid &id, const TileContent &content)
 {
     const std::optional<QString> extension = blobExtension(content);
@@ -71,7 +63,30 @@ bool writeContentBlob(BoardModel &model, const QUuid &id, const TileContent &con
     // not take the new one.
     if (BoardSaveQueue *queue = model.environment().saveQueue)
         queue->keepDataFile(id, *extension);
-    return writeBlob(model, *blobBytes(content), id, *extension);
+    if (const RichContent *rich = content.asRich())
+        return writeBlob(model, rich->data, id, *extension);
+    const ImageContent &image = *content.asImage();
+    if (!image.holdsBytes())
+        return imageFileIsReadable(boardDirectory(model), id, image);
+    return writeBlob(model, image.data, id, *extension);
+}
+
+// What the model keeps of written content: an image's bytes stay in its data file.
+TileContent storedContent(const TileContent &content)
+{
+    if (const ImageContent *image = content.asImage())
+        return image->onDisk();
+    return content;
+}
+
+// The duplicate rule against a tile of the model, whose image bytes are read from its data file
+// only when the sizes match.
+bool repeatsTile(const BoardModel &model, const Tile &tile, const TileContent &content)
+{
+    const ImageContent *image = tile.content.asImage();
+    if (!image || image->holdsBytes())
+        return sameContent(tile.content, content);
+    return sameContent(tile.content, content, [&] { return imageBytes(boardDirectory(model), tile.id, *image); });
 }
 
 void updateTile(BoardModel &model, int index, const std::function<void(Tile &)> &change)
@@ -143,13 +158,13 @@ bool addTile(BoardModel &model, const TileContent &content, const std::optional<
              const std::optional<Tile> &attribution)
 {
     for (const Tile &tile : model.tiles()) {
-        if (sameContent(tile.content, content)) {
+        if (repeatsTile(model, tile, content)) {
             refreshTile(model, tile.id);
             return true;
         }
     }
     for (const Tile &tile : model.archive()) {
-        if (sameContent(tile.content, content)) {
+        if (repeatsTile(model, tile, content)) {
             restoreFromArchive(model, tile.id);
             return true;
         }
@@ -193,12 +208,11 @@ std::optional<Tile> makeTile(BoardModel &model, const TileContent &content,
     tile.pinned = false;
     tile.width = size.width();
     tile.height = size.height();
-    tile.content = content;
-
     if (!writeContentBlob(model, id, content)) {
         qCWarning(lcModel) << "new tile dropped: its data file could not be written";
         return std::nullopt;
     }
+    tile.content = storedContent(content);
     return tile;
 }
 
@@ -416,7 +430,7 @@ bool replaceContent(BoardModel &model, const QUuid &id, const TileContent &conte
         qCWarning(lcModel) << "content of tile" << id << "kept as it was: the new data file could not be written";
         return false;
     }
-    updateTile(model, index, [&](Tile &tile) { tile.content = content; });
+    updateTile(model, index, [&](Tile &tile) { tile.content = storedContent(content); });
     // The old data file goes only once the document no longer names it: after a failed save the
     // document on disk still needs it. Left behind, it goes with the tile's next replacement or
     // removal.

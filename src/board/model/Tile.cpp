@@ -199,7 +199,28 @@ QString decomposedText(QStringView text)
     return out;
 }
 
-bool sameContent(const TileContent &existing, const TileContent &newContent)
+QSize pngPixelSize(QByteArrayView head)
+{
+    // Signature, then the IHDR chunk: length 13, type, big-endian width and height.
+    static constexpr char start[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
+    if (head.size() < pngHeaderBytes || head.first(16) != QByteArrayView(start, 16))
+        return QSize();
+    const auto number = [&](qsizetype at) {
+        quint32 value = 0;
+        for (qsizetype i = at; i < at + 4; ++i)
+            value = value << 8 | quint8(head[i]);
+        return value;
+    };
+    const quint32 width = number(16);
+    const quint32 height = number(20);
+    // PNG limits both to 2^31 - 1; zero is not allowed.
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
+        return QSize();
+    return QSize(int(width), int(height));
+}
+
+bool sameContent(const TileContent &existing, const TileContent &newContent,
+                 const std::function<std::optional<QByteArray>()> &existingImageBytes)
 {
     if (existing.kind() != newContent.kind())
         return false;
@@ -218,8 +239,18 @@ bool sameContent(const TileContent &existing, const TileContent &newContent)
     }
     case TileContent::Kind::Rich:
         return existing.asRich()->data == newContent.asRich()->data;
-    case TileContent::Kind::Image:
-        return existing.asImage()->data == newContent.asImage()->data;
+    case TileContent::Kind::Image: {
+        const ImageContent &a = *existing.asImage();
+        const ImageContent &b = *newContent.asImage();
+        if (a.byteCount != b.byteCount || a.pixelSize != b.pixelSize)
+            return false;
+        if (a.holdsBytes() && b.holdsBytes())
+            return a.data == b.data;
+        if (!b.holdsBytes() || !existingImageBytes)
+            return false;
+        const std::optional<QByteArray> bytes = existingImageBytes();
+        return bytes && *bytes == b.data;
+    }
     case TileContent::Kind::Files:
         return existing.asFiles()->paths == newContent.asFiles()->paths;
     }

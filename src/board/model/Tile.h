@@ -9,10 +9,12 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <QtCore/qobjectdefs.h>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -43,10 +45,26 @@ using RichFormat = RichContent::Format;
 QString richFormatRawValue(RichFormat format);
 std::optional<RichFormat> richFormatFromRawValue(const QString &raw);
 
+// A PNG. Its bytes are held only until the tile's data file (blobs/<ID>.png) is written: the
+// model then keeps what finds and compares them, and users of the bytes read the file (see
+// imageBytes in BoardStorage.h).
 struct ImageContent {
-    QByteArray data; // always PNG
-    bool operator==(const ImageContent &) const = default;
+    QByteArray data; // the PNG while it is captured; empty once the data file holds it
+    qint64 byteCount = 0;
+    QSize pixelSize; // from the PNG header; invalid when it has none
+    bool holdsBytes() const { return !data.isEmpty() || byteCount == 0; }
+    // Bytes are compared only when both sides hold them; a tile's data file never changes.
+    bool operator==(const ImageContent &other) const
+    {
+        return byteCount == other.byteCount && pixelSize == other.pixelSize &&
+               (data.isEmpty() || other.data.isEmpty() || data == other.data);
+    }
+    // The same image with its bytes left to the data file.
+    ImageContent onDisk() const { return ImageContent{QByteArray(), byteCount, pixelSize}; }
 };
+// The pixel size a PNG's header announces; invalid when head is not the start of a PNG.
+QSize pngPixelSize(QByteArrayView head);
+inline constexpr qsizetype pngHeaderBytes = 24;
 struct FilesContent {
     QStringList paths;
     QList<QByteArray> bookmarks; // position by position; empty when none could be made
@@ -71,7 +89,13 @@ public:
     {
         return RichContent{std::move(data), std::move(plain), format};
     }
-    static TileContent image(QByteArray png) { return ImageContent{std::move(png)}; }
+    // An image holding its bytes, as a capture makes it.
+    static TileContent image(QByteArray png)
+    {
+        const qint64 count = png.size();
+        const QSize size = pngPixelSize(png);
+        return ImageContent{std::move(png), count, size};
+    }
     static TileContent files(QStringList paths, QList<QByteArray> bookmarks)
     {
         return FilesContent{std::move(paths), std::move(bookmarks)};
@@ -156,8 +180,11 @@ QString appKey(const std::optional<QString> &bundleIdentifier, const std::option
 QString appKey(const Tile &tile);
 QString appKey(const std::optional<RunningApplication> &app);
 
-// The duplicate rule: is newContent a copy of existing?
-bool sameContent(const TileContent &existing, const TileContent &newContent);
+// The duplicate rule: is newContent a copy of existing? An existing image whose bytes are on disk
+// is read through existingImageBytes when sizes match; without it, or when it cannot be read, it
+// counts as another image.
+bool sameContent(const TileContent &existing, const TileContent &newContent,
+                 const std::function<std::optional<QByteArray>()> &existingImageBytes = {});
 
 // Whitespace-and-newline trimming as the duplicate and emptiness rules use it.
 QString trimmedWhitespaceAndNewlines(const QString &text);

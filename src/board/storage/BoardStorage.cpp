@@ -186,6 +186,8 @@ struct DuplicateKey {
     QString normalized; // set for plain text that is not ASCII
     QStringView text;   // the trimmed plain text, or normalized
     const QByteArray *bytes = nullptr;
+    const ImageContent *image = nullptr;
+    QUuid id; // the tile whose data file holds image's bytes
     const QStringList *paths = nullptr;
 
     qsizetype length() const
@@ -194,15 +196,18 @@ struct DuplicateKey {
         case TileContent::Kind::Plain:
             return text.size();
         case TileContent::Kind::Rich:
-        case TileContent::Kind::Image:
             return bytes->size();
+        case TileContent::Kind::Image:
+            return qsizetype(image->byteCount);
         case TileContent::Kind::Files:
             return paths->size();
         }
         return 0;
     }
 
-    bool operator==(const DuplicateKey &other) const
+    // Images of equal length are read from directory to be compared; one that cannot be read
+    // repeats nothing.
+    bool same(const DuplicateKey &other, const QString &directory) const
     {
         if (kind != other.kind)
             return false;
@@ -210,8 +215,14 @@ struct DuplicateKey {
         case TileContent::Kind::Plain:
             return text == other.text;
         case TileContent::Kind::Rich:
-        case TileContent::Kind::Image:
             return *bytes == *other.bytes;
+        case TileContent::Kind::Image: {
+            if (image->pixelSize != other.image->pixelSize)
+                return false;
+            const std::optional<QByteArray> a = imageBytes(directory, id, *image);
+            const std::optional<QByteArray> b = a ? imageBytes(directory, other.id, *other.image) : std::nullopt;
+            return b && *a == *b;
+        }
         case TileContent::Kind::Files:
             return *paths == *other.paths;
         }
@@ -222,10 +233,12 @@ struct DuplicateKey {
 // Plain texts at least this long get their keys on worker threads.
 constexpr qsizetype parallelKeyUnits = 256 * 1024;
 
-// The key views into content, which must outlive it.
-DuplicateKey duplicateKey(const TileContent &content)
+// The key views into the tile's content, which must outlive it.
+DuplicateKey duplicateKey(const Tile &tile)
 {
+    const TileContent &content = tile.content;
     DuplicateKey key;
+    key.id = tile.id;
     key.kind = content.kind();
     switch (content.kind()) {
     case TileContent::Kind::Plain: {
@@ -244,7 +257,7 @@ DuplicateKey duplicateKey(const TileContent &content)
         key.bytes = &content.asRich()->data;
         break;
     case TileContent::Kind::Image:
-        key.bytes = &content.asImage()->data;
+        key.image = content.asImage();
         break;
     case TileContent::Kind::Files:
         key.paths = &content.asFiles()->paths;
@@ -332,11 +345,12 @@ std::optional<TileContent> contentFromRecordAt(const TileRecord &record, int blo
     if (record.kind == QLatin1String("image")) {
         if (blobsFd < 0)
             return std::nullopt;
-        std::optional<QByteArray> data =
-            readRegularFileAt(blobsFd, blobFileName(record.id, QStringLiteral("png")), 0, ReadAccess::ownerOnly);
-        if (!data)
+        // Checked and measured, not read: the bytes stay in the file until something needs them.
+        const std::optional<FileHead> file = readRegularFileHeadAt(
+            blobsFd, blobFileName(record.id, QStringLiteral("png")), pngHeaderBytes, ReadAccess::ownerOnly);
+        if (!file)
             return std::nullopt;
-        return TileContent::image(std::move(*data));
+        return TileContent(ImageContent{QByteArray(), file->size, pngPixelSize(file->head)});
     }
     if (record.kind == QLatin1String("files")) {
         if (!record.filePaths || record.filePaths->isEmpty())
@@ -347,6 +361,41 @@ std::optional<TileContent> contentFromRecordAt(const TileRecord &record, int blo
 }
 
 } // namespace
+
+std::optional<QByteArray> imageBytes(const QString &directory, const QUuid &id, const ImageContent &image)
+{
+    if (image.holdsBytes())
+        return image.data;
+    const FileDescriptor folder = directory.isEmpty() ? FileDescriptor() : openDirectory(directory);
+    const FileDescriptor blobs = folder ? openBlobsFolder(folder.get()) : FileDescriptor();
+    std::optional<QByteArray> bytes =
+        blobs ? readRegularFileAt(blobs.get(), blobFileName(id, QStringLiteral("png")), 0, ReadAccess::ownerOnly)
+              : std::nullopt;
+    if (!bytes) {
+        const int error = errno;
+        qCWarning(lcStorage) << "cannot read the data file" << blobPath(directory, id, QStringLiteral("png")) << ":"
+                             << std::strerror(error);
+        return std::nullopt;
+    }
+    // Another size than the tile was made with: not this tile's image any more.
+    if (bytes->size() != image.byteCount) {
+        qCWarning(lcStorage) << "the data file" << blobPath(directory, id, QStringLiteral("png")) << "has"
+                             << bytes->size() << "bytes instead of" << image.byteCount;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool imageFileIsReadable(const QString &directory, const QUuid &id, const ImageContent &image)
+{
+    if (image.holdsBytes())
+        return true;
+    const FileDescriptor folder = directory.isEmpty() ? FileDescriptor() : openDirectory(directory);
+    const FileDescriptor blobs = folder ? openBlobsFolder(folder.get()) : FileDescriptor();
+    const std::optional<FileHead> file =
+        blobs ? readRegularFileHeadAt(blobs.get(), blobFileName(id, QStringLiteral("png")), 0) : std::nullopt;
+    return file && file->size == image.byteCount;
+}
 
 std::optional<TileContent> contentFromRecord(const TileRecord &record, const QString &directory)
 {
@@ -520,9 +569,10 @@ bool removeDuplicateTiles(BoardModel &model)
         if (plain && plain->text.size() >= parallelKeyUnits)
             large.push_back(i);
         else
-            keys[i] = duplicateKey(tileAt(i).content);
+            keys[i] = duplicateKey(tileAt(i));
     }
-    ParallelJobs(large.size(), [&](size_t j) { keys[large[j]] = duplicateKey(tileAt(large[j]).content); }).waitForAll();
+    ParallelJobs(large.size(), [&](size_t j) { keys[large[j]] = duplicateKey(tileAt(large[j])); }).waitForAll();
+    const QString directory = boardDirectory(model);
 
     QHash<QPair<int, qsizetype>, QList<qsizetype>> keptByKindAndLength;
     QSet<QUuid> keptIds;
@@ -533,7 +583,7 @@ bool removeDuplicateTiles(BoardModel &model)
         const DuplicateKey &key = keys[i];
         QList<qsizetype> &candidates = keptByKindAndLength[qMakePair(int(key.kind), key.length())];
         const bool duplicate = std::any_of(candidates.cbegin(), candidates.cend(),
-                                           [&](qsizetype index) { return keys[size_t(index)] == key; });
+                                           [&](qsizetype index) { return keys[size_t(index)].same(key, directory); });
         if (duplicate) {
             removed.append(tile);
         } else {

@@ -58,6 +58,13 @@ TileRecord makeRecord(const Tile &tile);
 std::optional<TileContent> contentFromRecord(const TileRecord &record, const QString &directory);
 std::optional<TileContent> contentFromRecord(const BoardModel &model, const TileRecord &record);
 
+// The PNG bytes of tile id's image: the ones it holds, or else its data file's, read now (never
+// through a link). None, logged, when the file is missing, unreadable or of another size than the
+// image's. Safe on any thread.
+std::optional<QByteArray> imageBytes(const QString &directory, const QUuid &id, const ImageContent &image);
+// Whether imageBytes would find the file, checked without reading it.
+bool imageFileIsReadable(const QString &directory, const QUuid &id, const ImageContent &image);
+
 // Reads the board document into the empty model at launch. A document that cannot be read or
 // decoded, has another version than 1 or is a link is set aside and the board stays empty; a
 // blobs/ that is a link or not a folder is set aside and made anew, and a data file that is a

@@ -58,7 +58,17 @@ TextRecognitionService::Key TextRecognitionService::keyFor(const QUuid &tileId, 
 
 std::optional<QString> TextRecognitionService::request(const QUuid &tileId, const QByteArray &imageData)
 {
-    const Key key = keyFor(tileId, imageData);
+    return enqueue(keyFor(tileId, imageData), [imageData] { return std::optional<QByteArray>(imageData); });
+}
+
+std::optional<QString> TextRecognitionService::request(const QUuid &tileId, qint64 byteCount, ImageReader read)
+{
+    // A tile's image never changes, so its id and size name it.
+    return enqueue(Key{tileId, qsizetype(byteCount), 0}, std::move(read));
+}
+
+std::optional<QString> TextRecognitionService::enqueue(const Key &key, ImageReader read)
+{
     if (const QString *text = m_cache.object(key))
         return *text;
     if (m_pending.contains(key))
@@ -66,7 +76,7 @@ std::optional<QString> TextRecognitionService::request(const QUuid &tileId, cons
     m_pending.insert(key);
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(Job{key, imageData});
+        m_queue.push_back(Job{key, std::move(read)});
     }
     // Workers start with the first work, so a board without images runs none.
     if (m_workers.empty()) {
@@ -145,22 +155,27 @@ void TextRecognitionService::work()
         ++m_started;
         QElapsedTimer clock;
         clock.start();
-        QString text = engine ? engine->recognize(job.data, m_cancel) : QString();
-        qCDebug(lcTile) << "Text recognition of a" << job.data.size() << "byte image took" << clock.elapsed()
+        std::optional<QByteArray> data = job.read();
+        job.read = nullptr;
+        QString text = engine && data ? engine->recognize(*data, m_cancel) : QString();
+        qCDebug(lcTile) << "Text recognition of a" << (data ? data->size() : -1) << "byte image took" << clock.elapsed()
                         << "ms and found" << text.size() << "characters";
-        job.data = QByteArray();
+        const bool remembered = data.has_value();
+        data.reset();
         QMetaObject::invokeMethod(
-            this, [this, key = job.key, text = std::move(text)] { deliver(key, text); }, Qt::QueuedConnection);
+            this, [this, key = job.key, text = std::move(text), remembered] { deliver(key, text, remembered); },
+            Qt::QueuedConnection);
         lock.lock();
     }
     lock.unlock();
     freeEngine();
 }
 
-void TextRecognitionService::deliver(const Key &key, const QString &text)
+void TextRecognitionService::deliver(const Key &key, const QString &text, bool remembered)
 {
     m_pending.remove(key);
-    m_cache.insert(key, new QString(text), text.size() + 1);
+    if (remembered)
+        m_cache.insert(key, new QString(text), text.size() + 1);
     emit recognized(key.tileId, text);
 }
 

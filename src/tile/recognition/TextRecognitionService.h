@@ -51,9 +51,16 @@ public:
     // application object.
     static TextRecognitionService &shared();
 
+    // Reads an image's encoded bytes on a worker; none when they cannot be had.
+    using ImageReader = std::function<std::optional<QByteArray>()>;
+
     // The text of the image data of a tile when it is known; otherwise queues its recognition
     // (once, however often it is asked) and returns none: recognized() follows.
     std::optional<QString> request(const QUuid &tileId, const QByteArray &imageData);
+    // The same for an image of byteCount bytes that read gives on the worker when its turn comes,
+    // so the queue holds no image bytes. Unreadable bytes recognise as no text, and are not
+    // remembered.
+    std::optional<QString> request(const QUuid &tileId, qint64 byteCount, ImageReader read);
 
     // While held, requests are queued but no recognition starts; release starts them in the order
     // they were asked. The application holds the shared service through its launch, so a board of
@@ -80,12 +87,13 @@ private:
     friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.tileId, key.size, key.hash); }
     struct Job {
         Key key;
-        QByteArray data;
+        ImageReader read;
     };
 
     static Key keyFor(const QUuid &tileId, const QByteArray &data);
     void work();
-    void deliver(const Key &key, const QString &text);
+    std::optional<QString> enqueue(const Key &key, ImageReader read);
+    void deliver(const Key &key, const QString &text, bool remembered);
 
     RecognizerFactory m_factory;
     std::chrono::milliseconds m_idleInterval;

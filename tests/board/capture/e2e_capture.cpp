@@ -246,7 +246,10 @@ private slots:
         QVERIFY(tiles.at(0).content.asPlain());
         QCOMPARE(tiles.at(0).content.asPlain()->text, QStringLiteral("copied after the photo"));
         QVERIFY(tiles.at(1).content.isImage());
-        QCOMPARE(QImage::fromData(tiles.at(1).content.asImage()->data, "PNG").size(), photo.size());
+        const std::optional<QByteArray> stored =
+            imageBytes(boardDirectory(*m_model), tiles.at(1).id, *tiles.at(1).content.asImage());
+        QVERIFY(stored);
+        QCOMPARE(QImage::fromData(*stored, "PNG").size(), photo.size());
         QVERIFY(tiles.at(0).zRank > tiles.at(1).zRank);
         QTRY_VERIFY_WITH_TIMEOUT(m_model->lastChangeCount == m_pasteboard->changeCount(), 5000);
     }
@@ -276,7 +279,9 @@ private slots:
         const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).out.split('\n');
         QVERIFY(targets.contains("image/png"));
         QVERIFY(targets.contains("image/tiff"));
-        QCOMPARE(readClipboard(QStringLiteral("image/png")).out, before.first().content.asImage()->data);
+        // Read from the data file on the serving thread: the model holds no bytes.
+        QVERIFY(!before.first().content.asImage()->holdsBytes());
+        QCOMPARE(readClipboard(QStringLiteral("image/png")).out, png(Qt::darkGreen));
         const QImage tiff = QImage::fromData(readClipboard(QStringLiteral("image/tiff")).out, "TIFF");
         QCOMPARE(tiff.size(), QSize(40, 30));
         QTest::qWait(int(pollInterval * 4000));

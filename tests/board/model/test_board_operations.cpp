@@ -718,15 +718,14 @@ private slots:
             QVERIFY(!board.hasBlob(tile.id, extension));
     }
 
-    // Views redraw on the list signal; a same-sized image with other bytes is a change, an equal
-    // copy held in another buffer is not.
+    // Views redraw on the list signal; another image is a change, an equal copy held in another
+    // buffer is not. The model keeps the new image in its data file only.
     void replacingAnImageNotifiesOnlyForOtherBytes()
     {
         Board board;
         Tile tile = makeValue(QStringLiteral("tile"));
         const QByteArray red = pngBytes(Qt::red);
-        QByteArray other = red;
-        other[other.size() - 20] = char(other[other.size() - 20] ^ 0x01);
+        const QByteArray other = test::filledPng(QSize(41, 10), Qt::red);
         tile.content = TileContent::image(red);
         board.model.setTiles({tile, makeValue(QStringLiteral("other"))});
         QSignalSpy changed(&board.model, &BoardModel::tilesChanged);
@@ -738,7 +737,9 @@ private slots:
 
         QVERIFY(replaceContent(board.model, tile.id, TileContent::image(other)));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(board.tile(tile.id).content, TileContent::image(other));
+        const ImageContent stored = *board.tile(tile.id).content.asImage();
+        QVERIFY(!stored.holdsBytes());
+        QCOMPARE(imageBytes(board.dir.path(), tile.id, stored), std::optional(other));
     }
 
     void failedDataFileWriteLeavesTheTileAlone()

@@ -191,7 +191,8 @@ private slots:
         const QByteArray png = filledPng(QSize(48, 32), Qt::darkCyan);
         QVERIFY(wlCopy(png, {QStringLiteral("--type"), QStringLiteral("image/png")}).ok());
         QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.isImage(), 5000);
-        QCOMPARE(m_model->tiles().first().content.asImage()->data, png);
+        const Tile &tile = m_model->tiles().first();
+        QCOMPARE(imageBytes(boardDirectory(*m_model), tile.id, *tile.content.asImage()), std::optional(png));
         const auto isImage = [](const TileRecord &r) { return r.kind == QStringLiteral("image"); };
         QTRY_VERIFY_WITH_TIMEOUT(savedTile(isImage).has_value(), 5000);
         QCOMPARE(savedTile(isImage)->sourceBundleIdentifier, std::optional<QString>(writerId));
@@ -240,7 +241,8 @@ private slots:
         const QByteArray png = filledPng(QSize(40, 30), Qt::darkGreen);
         QVERIFY(wlCopy(png, {QStringLiteral("--type"), QStringLiteral("image/png")}).ok());
         QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.asImage() &&
-                                     m_model->tiles().first().content.asImage()->data == png,
+                                     imageBytes(boardDirectory(*m_model), m_model->tiles().first().id,
+                                                *m_model->tiles().first().content.asImage()) == png,
                                  5000);
         QVERIFY(wlCopy("text after the picture").ok());
         QTRY_VERIFY_WITH_TIMEOUT(firstTileIsText(QStringLiteral("text after the picture")), 5000);
