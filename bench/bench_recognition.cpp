@@ -6,9 +6,9 @@
 // 1920 x 1080 screenshots of text-heavy windows the time of one recognition on one core; the
 // resident memory a recognition adds and what is left after the idle interval; the longest
 // lateness of a 60 Hz timer on the GUI thread while two recognitions run (all cores, then the GUI
-// thread and both workers on one core). Options: --idle SECONDS (default 60, the application's
-// interval), --only accuracy,screenshot,memory,gui. BENCH_SAVE_SCREENSHOTS=folder keeps the
-// screenshots as PNG.
+// thread and both workers on one core); what making an engine again costs. Options: --idle SECONDS
+// (default: the application's interval), --only accuracy,screenshot,engine,memory,gui. BENCH_SAVE_SCREENSHOTS=folder
+// keeps the screenshots as PNG.
 #include "tile/recognition/TextRecognition.h"
 #include "tile/recognition/TextRecognitionService.h"
 
@@ -385,6 +385,32 @@ void measureMemory(const QByteArray &shot, const QByteArray &otherShot, double i
     }
 }
 
+// What an engine freed after the idle interval costs the next recognition: making the engine again
+// (loading the trained data) and its first recognition of a small image beside a warm engine's.
+void measureEngineStart(const QString &tessdata, const QString &languages)
+{
+    const std::atomic<bool> never{false};
+    const QByteArray small = png(
+        textImage({QStringLiteral("Copied text in a small picture")}, QFont(), QSize(400, 80), Qt::black, Qt::white));
+    std::printf("\nengine start, 5 times (what recognising after the idle interval costs again)\n");
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = threadSeconds();
+        auto engine = makeTesseractRecognizer(tessdata, languages);
+        const double madeCpu = threadSeconds() - cpu;
+        const double madeWall = wall.nsecsElapsed() / 1e6;
+        const double firstStart = threadSeconds();
+        engine->recognize(small, never);
+        const double first = threadSeconds() - firstStart;
+        const double warmStart = threadSeconds();
+        engine->recognize(small, never);
+        const double warm = threadSeconds() - warmStart;
+        std::printf("  made in %.0f ms CPU (%.0f ms wall); first small recognition %.0f ms, warm %.0f ms\n",
+                    madeCpu * 1000, madeWall, first * 1000, warm * 1000);
+    }
+}
+
 void measureGuiThread(const QByteArray &first, const QByteArray &second)
 {
     double wall = 0;
@@ -411,9 +437,9 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    double idleSeconds = 60;
-    QStringList sections = {QStringLiteral("accuracy"), QStringLiteral("screenshot"), QStringLiteral("memory"),
-                            QStringLiteral("gui")};
+    double idleSeconds = std::chrono::duration<double>(TextRecognitionService::defaultIdleInterval).count();
+    QStringList sections = {QStringLiteral("accuracy"), QStringLiteral("screenshot"), QStringLiteral("engine"),
+                            QStringLiteral("memory"), QStringLiteral("gui")};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (qstrcmp(argv[i], "--idle") == 0)
             idleSeconds = QByteArray(argv[i + 1]).toDouble();
@@ -451,6 +477,8 @@ int main(int argc, char **argv)
         const QImage sharp = screenshot(&sharpText, 2);
         measureScreenshot(tessdata, languages, "document window, light", sharp, sharpText);
     }
+    if (sections.contains(QStringLiteral("engine")))
+        measureEngineStart(tessdata, languages);
     if (sections.contains(QStringLiteral("memory")))
         measureMemory(png(document), png(dark), idleSeconds);
     if (sections.contains(QStringLiteral("gui")))

@@ -38,7 +38,9 @@ class TextRecognitionService : public QObject {
 public:
     using RecognizerFactory = std::function<std::unique_ptr<TextRecognizer>()>;
     static constexpr int workerCount = 2;
-    static constexpr std::chrono::milliseconds defaultIdleInterval = std::chrono::minutes(1);
+    // An engine holds about 45 MB; making it again costs 80–220 ms of a low-priority core. Copies
+    // a few seconds apart keep it, and the memory is back seconds after the last.
+    static constexpr std::chrono::milliseconds defaultIdleInterval = std::chrono::seconds(5);
 
     // The factory runs on a worker thread, once for each engine it starts.
     explicit TextRecognitionService(RecognizerFactory factory,
