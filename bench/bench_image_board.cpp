@@ -84,6 +84,24 @@ double residentMiB(qint64 pid)
     return match.hasMatch() ? double(match.captured(1).toLongLong()) / 1024.0 : -1;
 }
 
+// "anon A, file F, shmem S MB": what the resident memory is made of.
+QString residentParts(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(status.readAll());
+    const auto part = [&](const char *name) {
+        const QRegularExpression field(QStringLiteral(R"(%1:\s+(\d+)\s+kB)").arg(QLatin1String(name)));
+        const auto match = field.match(text);
+        return match.hasMatch() ? double(match.captured(1).toLongLong()) / 1024.0 : -1;
+    };
+    return QStringLiteral("anon %1, file %2, shmem %3 MB")
+        .arg(part("RssAnon"), 0, 'f', 1)
+        .arg(part("RssFile"), 0, 'f', 1)
+        .arg(part("RssShmem"), 0, 'f', 1);
+}
+
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;
@@ -287,7 +305,13 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     const QString board = data + QStringLiteral("/Tesserine");
     QProcess tesserine;
     tesserine.setProcessEnvironment(appEnvironment(data, config));
-    tesserine.start(binary, {});
+    // BENCH_MEMORY_WRAPPER="heaptrack -o FILE" runs the application under a memory profiler (the
+    // figures are then the profiler's process).
+    QStringList wrapper = qEnvironmentVariable("BENCH_MEMORY_WRAPPER").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (wrapper.isEmpty())
+        tesserine.start(binary, {});
+    else
+        tesserine.start(wrapper.takeFirst(), wrapper << binary);
     if (!waitForFirstFrame(tesserine)) {
         stop(tesserine);
         return 1;
@@ -295,6 +319,7 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     tesserine.setStandardErrorFile(QProcess::nullDevice());
     QThread::msleep(1500);
     const double before = residentMiB(tesserine.processId());
+    const QString beforeParts = residentParts(tesserine.processId());
     double peak = before;
     // Each copy is owned by its own xclip, which exits once the next one takes the clipboard.
     QList<QProcess *> owners;
@@ -321,15 +346,17 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     // engines freed).
     QThread::msleep(1000ul * ulong(settleSeconds));
     const double after = residentMiB(tesserine.processId());
+    const QString afterParts = residentParts(tesserine.processId());
     peak = std::max(peak, after);
     for (QProcess *owner : owners) {
         stop(*owner);
         delete owner;
     }
     stop(tesserine);
-    printf("50 distinct 1920 x 1080 PNG copies (%.1f MB of PNG in all): resident memory %.1f MB before, %.1f MB "
-           "%d s after the last, peak %.1f MB (budget 120 MB)\n",
-           double(pictureBytes) / (1024.0 * 1024.0), before, after, settleSeconds, peak);
+    printf("50 distinct 1920 x 1080 PNG copies (%.1f MB of PNG in all): resident memory %.1f MB before (%s), "
+           "%.1f MB %d s after the last (%s), peak %.1f MB (budget 120 MB)\n",
+           double(pictureBytes) / (1024.0 * 1024.0), before, qPrintable(beforeParts), after, settleSeconds,
+           qPrintable(afterParts), peak);
     return result;
 }
 

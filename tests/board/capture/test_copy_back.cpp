@@ -130,6 +130,64 @@ private slots:
         }
     }
 
+    // A tile's image is in its data file only: copy-back offers the file's bytes, read when a
+    // program asks. A tile whose file went or changed is refused with the clipboard left as it
+    // was, and leaves the board on the next turn, as a launch would drop it.
+    void imageBytesComeFromTheDataFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("file as written") << QStringLiteral("none") << true;
+        QTest::newRow("file removed") << QStringLiteral("remove") << false;
+        QTest::newRow("file of another size") << QStringLiteral("truncate") << false;
+        QTest::newRow("file replaced by a link") << QStringLiteral("link") << false;
+        QTest::newRow("file removed before the paste") << QStringLiteral("remove after copy") << true;
+    }
+
+    void imageBytesComeFromTheDataFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, copied);
+        Board board;
+        const QByteArray png = pngOf(QSize(30, 20));
+        QVERIFY(addTile(*board.model, TileContent::image(png), std::nullopt, std::nullopt));
+        const Tile tile = board.model->tiles().first();
+        QVERIFY(!tile.content.asImage()->holdsBytes());
+        const QString file = blobPath(board.dir.path(), tile.id, QStringLiteral("png"));
+        if (change == QStringLiteral("remove")) {
+            QVERIFY(QFile::remove(file));
+        } else if (change == QStringLiteral("truncate")) {
+            QVERIFY(QFile::resize(file, png.size() - 1));
+        } else if (change == QStringLiteral("link")) {
+            const QString elsewhere = board.dir.filePath(QStringLiteral("elsewhere.png"));
+            QVERIFY(QFile::rename(file, elsewhere));
+            QVERIFY(QFile::link(elsewhere, file));
+        }
+        const qint64 count = board.pasteboard.changeCount();
+
+        QCOMPARE(copyTileToPasteboard(*board.model, tile.id), copied);
+        if (change == QStringLiteral("remove after copy"))
+            QVERIFY(QFile::remove(file));
+        board.scheduler.runPending();
+        if (!copied) {
+            QCOMPARE(board.pasteboard.changeCount(), count);
+            QCOMPARE(board.model->tileIndex(tile.id), -1);
+            return;
+        }
+        QCOMPARE(board.model->tileIndex(tile.id), 0);
+        QCOMPARE(board.pasteboard.writtenTypes(), (QStringList{PasteboardType::png, PasteboardType::tiff}));
+        if (change == QStringLiteral("remove after copy")) {
+            // The program asking gets nothing, never an empty image.
+            QCOMPARE(board.pasteboard.dataForType(PasteboardType::png), std::nullopt);
+            QCOMPARE(board.pasteboard.dataForType(PasteboardType::tiff), std::nullopt);
+            return;
+        }
+        QCOMPARE(board.pasteboard.dataForType(PasteboardType::png), std::optional(png));
+        const std::optional<QByteArray> tiff = board.pasteboard.dataForType(PasteboardType::tiff);
+        QVERIFY(tiff);
+        QCOMPARE(QImage::fromData(*tiff, "TIFF").size(), QSize(30, 20));
+    }
+
     void copyingBackIsNeverCaptured()
     {
         Board board;

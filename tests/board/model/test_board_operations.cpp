@@ -742,6 +742,78 @@ private slots:
         QCOMPARE(imageBytes(board.dir.path(), tile.id, stored), std::optional(other));
     }
 
+    // The model keeps no image bytes, so a new picture is compared with a tile's data file: only
+    // the same bytes repeat it, in the run that made the tile and after a relaunch (whose load
+    // compares equal-sized files the same way). A file that cannot be read repeats nothing.
+    void anImageRepeatsATileOnlyWithTheSameBytes_data()
+    {
+        QTest::addColumn<QString>("capture");
+        QTest::addColumn<bool>("relaunch");
+        QTest::addColumn<bool>("fileGone");
+        QTest::addColumn<bool>("repeated");
+        for (const bool relaunch : {false, true}) {
+            const QString when = relaunch ? QStringLiteral(", after a relaunch") : QString();
+            QTest::newRow(qPrintable(QStringLiteral("same bytes") + when)) << "same" << relaunch << false << true;
+            QTest::newRow(qPrintable(QStringLiteral("same size and header, other bytes") + when))
+                << "flipped" << relaunch << false << false;
+            QTest::newRow(qPrintable(QStringLiteral("other picture") + when)) << "wider" << relaunch << false << false;
+            QTest::newRow(qPrintable(QStringLiteral("same bytes, data file gone") + when))
+                << "same" << relaunch << true << false;
+        }
+    }
+
+    void anImageRepeatsATileOnlyWithTheSameBytes()
+    {
+        QFETCH(QString, capture);
+        QFETCH(bool, relaunch);
+        QFETCH(bool, fileGone);
+        QFETCH(bool, repeated);
+        const QByteArray png = test::filledPng(QSize(30, 20), Qt::magenta);
+        const auto flippedAt = [&](qsizetype fromEnd) {
+            QByteArray bytes = png;
+            bytes[bytes.size() - fromEnd] = char(bytes[bytes.size() - fromEnd] ^ 0x01);
+            return bytes;
+        };
+        QHash<QString, QByteArray> captures{{QStringLiteral("same"), png},
+                                            {QStringLiteral("flipped"), flippedAt(24)},
+                                            {QStringLiteral("wider"), test::filledPng(QSize(31, 20), Qt::magenta)}};
+
+        Board board;
+        QVERIFY(addTile(board.model, TileContent::image(png), editor(), std::nullopt));
+        board.scheduler.advance(1);
+        // A same-sized sibling in front, which the load must not take for a copy of the first.
+        QVERIFY(addTile(board.model, TileContent::image(flippedAt(20)), editor(), std::nullopt));
+        QCOMPARE(board.model.tileCount(), 2);
+        const QUuid original = board.model.tiles().at(1).id;
+        for (const Tile &tile : board.model.tiles())
+            QVERIFY(!tile.content.asImage()->holdsBytes());
+
+        std::unique_ptr<BoardModel> relaunched;
+        BoardModel *model = &board.model;
+        if (relaunch) {
+            relaunched = std::make_unique<BoardModel>(board.environment());
+            relaunched->setBoardSize(QSizeF(1440, 900));
+            attachBoardOperations(*relaunched);
+            loadBoard(*relaunched);
+            model = relaunched.get();
+            QCOMPARE(model->tileCount(), 2);
+            QCOMPARE(model->tiles(), board.model.tiles());
+        }
+        if (fileGone)
+            QVERIFY(QFile::remove(board.blob(original, QStringLiteral("png"))));
+        board.scheduler.advance(1);
+        QVERIFY(addTile(*model, TileContent::image(captures.value(capture)), editor(), std::nullopt));
+
+        QCOMPARE(model->tileCount(), repeated ? 2 : 3);
+        if (repeated) {
+            QCOMPARE(model->tiles().first().id, original);
+        } else {
+            const Tile &made = model->tiles().first();
+            QCOMPARE(imageBytes(board.dir.path(), made.id, *made.content.asImage()),
+                     std::optional(captures.value(capture)));
+        }
+    }
+
     void failedDataFileWriteLeavesTheTileAlone()
     {
         Board board;
