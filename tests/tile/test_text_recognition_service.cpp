@@ -3,6 +3,7 @@
 
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
+#include "board/storage/BoardStorage.h"
 #include "tile/TileViewState.h"
 #include "tile/recognition/TextRecognitionService.h"
 
@@ -10,6 +11,7 @@
 #include "support/Images.h"
 #include "support/LogCapture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -332,6 +334,60 @@ private slots:
         for (const auto &[id, text] : seen)
             QVERIFY(text != std::optional<QString>(QStringLiteral("text in the first")));
         QCOMPARE(view->recognizedText(), std::optional<QString>(QStringLiteral("text in the second")));
+    }
+
+    // A tile's image is read from its data file on a worker when its turn comes, never on the GUI
+    // thread nor held in the queue. A file that cannot be read gives no text, and is not
+    // remembered: the next view asks again.
+    void imagesAreReadFromTheirDataFileOnAWorker_data()
+    {
+        QTest::addColumn<bool>("fileGone");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("data file present") << false << QStringLiteral("text in the first");
+        QTest::newRow("data file gone") << true << QString();
+    }
+
+    void imagesAreReadFromTheirDataFileOnAWorker()
+    {
+        QFETCH(bool, fileGone);
+        QFETCH(QString, text);
+        ViewFixture f;
+        Tile onDisk = f.first;
+        QVERIFY(writeBlob(*f.model, f.firstPng, onDisk.id, QStringLiteral("png")));
+        onDisk.content = f.first.content.asImage()->onDisk();
+        f.model->setTiles({onDisk});
+        if (fileGone)
+            QVERIFY(QFile::remove(blobPath(f.dir.path(), onDisk.id, QStringLiteral("png"))));
+        f.pool.bench->release();
+
+        auto view = f.view(onDisk);
+        view->appeared();
+        QTRY_VERIFY(view->recognizedText());
+        QCOMPARE(*view->recognizedText(), text);
+        auto again = f.view(onDisk);
+        again->appeared();
+        QTRY_VERIFY(again->recognizedText());
+        QCOMPARE(f.pool.bench->startedCount(), fileGone ? 0 : 1);
+
+        // The service itself: the reader runs on a worker thread, once per recognition.
+        QList<QThread *> readers;
+        std::mutex mutex;
+        QSignalSpy spy(f.pool.service.get(), &TextRecognitionService::recognized);
+        const QUuid id = QUuid::createUuid();
+        const auto read = [&]() -> std::optional<QByteArray> {
+            std::lock_guard lock(mutex);
+            readers.append(QThread::currentThread());
+            return fileGone ? std::nullopt : std::optional(f.firstPng);
+        };
+        QCOMPARE(f.pool.service->request(id, f.firstPng.size(), read), std::nullopt);
+        QTRY_COMPARE(spy.size(), 1);
+        const std::optional<QString> known = f.pool.service->request(id, f.firstPng.size(), read);
+        QCOMPARE(known, fileGone ? std::nullopt : std::optional(text));
+        QTRY_COMPARE(spy.size(), fileGone ? 2 : 1);
+        std::lock_guard lock(mutex);
+        QCOMPARE(readers.size(), fileGone ? 2 : 1);
+        for (QThread *thread : std::as_const(readers))
+            QVERIFY(thread != QThread::currentThread());
     }
 
     // Filtering or restoring from the archive makes a new view for the same tile: it gets the text
