@@ -305,13 +305,7 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     const QString board = data + QStringLiteral("/Tesserine");
     QProcess tesserine;
     tesserine.setProcessEnvironment(appEnvironment(data, config));
-    // BENCH_MEMORY_WRAPPER="heaptrack -o FILE" runs the application under a memory profiler (the
-    // figures are then the profiler's process).
-    QStringList wrapper = qEnvironmentVariable("BENCH_MEMORY_WRAPPER").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (wrapper.isEmpty())
-        tesserine.start(binary, {});
-    else
-        tesserine.start(wrapper.takeFirst(), wrapper << binary);
+    tesserine.start(binary, {});
     if (!waitForFirstFrame(tesserine)) {
         stop(tesserine);
         return 1;
