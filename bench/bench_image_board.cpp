@@ -314,6 +314,12 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     QThread::msleep(1500);
     const double before = residentMiB(tesserine.processId());
     const QString beforeParts = residentParts(tesserine.processId());
+    if (const QString dump = qEnvironmentVariable("BENCH_SMAPS_TO"); !dump.isEmpty()) {
+        QFile in(QStringLiteral("/proc/%1/smaps").arg(tesserine.processId()));
+        QFile out(dump + QStringLiteral(".before"));
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
+    }
     double peak = before;
     // Each copy is owned by its own xclip, which exits once the next one takes the clipboard.
     QList<QProcess *> owners;
@@ -341,6 +347,12 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     QThread::msleep(1000ul * ulong(settleSeconds));
     const double after = residentMiB(tesserine.processId());
     const QString afterParts = residentParts(tesserine.processId());
+    if (const QString dump = qEnvironmentVariable("BENCH_SMAPS_TO"); !dump.isEmpty()) {
+        QFile in(QStringLiteral("/proc/%1/smaps").arg(tesserine.processId()));
+        QFile out(dump);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
+    }
     peak = std::max(peak, after);
     for (QProcess *owner : owners) {
         stop(*owner);

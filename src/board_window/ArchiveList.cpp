@@ -101,9 +101,13 @@ void ArchiveList::syncSources()
         for (const Tile &tile : m_archive->rows()) {
             if (const ImageContent *image = tile.content.asImage()) {
                 images.insert(tile.id);
-                if (!m_registered.contains(tile.id))
-                    ThumbnailCache::shared().registerSource(tile.id, m_model ? boardDirectory(*m_model) : QString(),
-                                                            *image, this);
+                if (!m_registered.contains(tile.id)) {
+                    ThumbnailCache &cache = ThumbnailCache::shared();
+                    cache.registerSource(tile.id, m_model ? boardDirectory(*m_model) : QString(), *image, this);
+                    // The card-sized picture the tile had on the board is not kept for a row that
+                    // shows a small preview at most: a long archive would fill the cache's budget.
+                    cache.remove(tile.id);
+                }
             }
         }
     }

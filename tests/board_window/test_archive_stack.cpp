@@ -387,7 +387,10 @@ private slots:
         const QByteArray png = test::filledPng(QSize(40, 30), Qt::green);
         const Tile archived = imageTile(png, 1);
         ThumbnailCache &cache = ThumbnailCache::shared();
+        // The picture its board view decoded is not kept for the archive's row.
+        QVERIFY(!cache.image(archived.id, png, QSize()).isNull());
         f.model->setArchive({archived});
+        QVERIFY(!cache.contains(archived.id));
         QCOMPARE(cache.readSource(archived.id).value_or(QByteArray()), png);
         // The departing tile view of the same tile lets go of it after the archive took it.
         cache.registerSource(archived.id, QString(), *archived.content.asImage());
