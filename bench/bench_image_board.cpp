@@ -11,6 +11,8 @@
 // Usage: bench_image_board [--only launch|memory] [--runs N] [--settle SECONDS] [--perf FILE]
 //        (defaults: both, 3 launch runs, memory read 5 s after the last copy; with --perf the last
 //        next launch of twenty screenshots is recorded with perf record -g into FILE)
+//        BENCH_SMAPS_TO=FILE keeps the application's /proc smaps before the copies (FILE.before)
+//        and when the memory is read (FILE).
 // Needs Xvfb, openbox, dbus-daemon and xclip.
 #include "app/InstallLocation.h"
 #include "board/model/BoardModel.h"
