@@ -5,6 +5,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/PlatformLogging.h"
+#include "platform/XdgDirectories.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -132,11 +133,7 @@ bool ensurePrivateDirectory(const QString &directory)
 
 QString FileUserDefaults::defaultDirectory()
 {
-    // XDG: a relative or empty value is to be ignored.
-    QString configHome = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(configHome + QStringLiteral("/Tesserine"));
+    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"), QStringLiteral("Tesserine"));
 }
 
 FileUserDefaults::FileUserDefaults(const QString &directory) : m_directory(QDir::cleanPath(directory))

@@ -5,6 +5,7 @@
 
 #include "BuildInfo.h"
 #include "platform/AtomicFile.h"
+#include "platform/XdgDirectories.h"
 #include "settings/SettingsLogging.h"
 
 #include <QCoreApplication>
@@ -42,10 +43,7 @@ LoginItem::LoginItem(QString directory, QString executable)
 
 QString LoginItem::defaultDirectory()
 {
-    QString configHome = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(configHome + QStringLiteral("/autostart"));
+    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"), QStringLiteral("autostart"));
 }
 
 QString LoginItem::runningExecutable()

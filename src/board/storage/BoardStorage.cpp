@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ParallelJobs.h"
+#include "platform/XdgDirectories.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,10 +271,7 @@ DuplicateKey duplicateKey(const Tile &tile)
 
 QString defaultBoardDirectory()
 {
-    QString dataHome = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome + QStringLiteral("/Tesserine"));
+    return xdgDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"), QStringLiteral("Tesserine"));
 }
 
 QString boardDirectory(const BoardModel &model)

@@ -6,6 +6,7 @@
 #include "board/BoardLogging.h"
 #include "board/model/BoardModel.h"
 #include "platform/AtomicFile.h"
+#include "platform/XdgDirectories.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -106,10 +107,7 @@ bool writeFully(int fd, iovec *parts, int count)
 
 QString defaultThumbnailDirectory()
 {
-    QString cacheHome = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
-    if (cacheHome.isEmpty() || !QDir::isAbsolutePath(cacheHome))
-        cacheHome = QDir::homePath() + QStringLiteral("/.cache");
-    return QDir::cleanPath(cacheHome + QStringLiteral("/Tesserine/thumbnails"));
+    return xdgDirectory("XDG_CACHE_HOME", QStringLiteral(".cache"), QStringLiteral("Tesserine/thumbnails"));
 }
 
 ThumbnailStore::ThumbnailStore(QString directory) : m_directory(std::move(directory))
