@@ -18,6 +18,8 @@
 #include "board/model/BoardModel.h"
 #include "board/storage/BoardStorage.h"
 
+#include "BenchSupport.h"
+
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -41,40 +43,6 @@
 using namespace tesserine;
 
 namespace {
-
-QByteArray runToEnd(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(timeoutMs);
-    return process.readAllStandardOutput();
-}
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-}
-
-// User plus system time of the whole process, from /proc/<pid>/stat.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name may hold spaces; the fields after it are plain.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / ticks;
-}
 
 double residentMiB(qint64 pid)
 {
@@ -236,10 +204,10 @@ std::optional<std::pair<double, double>> launchCpu(const QString &binary, const 
                     QStringLiteral("sleep"), QString::number(std::max<qint64>(1, 3000 - clock.elapsed()) / 1000.0)});
     }
     QThread::msleep(std::max<qint64>(0, 3000 - clock.elapsed()));
-    const double atThree = cpuSeconds(tesserine.processId());
+    const double atThree = bench::processCpuSeconds(tesserine.processId());
     QThread::msleep(std::max<qint64>(0, 10000 - clock.elapsed()));
-    const double atTen = cpuSeconds(tesserine.processId());
-    stop(tesserine);
+    const double atTen = bench::processCpuSeconds(tesserine.processId());
+    bench::stopProcess(tesserine);
     perf.waitForFinished(5000);
     return std::pair{atThree, atTen};
 }
@@ -309,7 +277,7 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     tesserine.setProcessEnvironment(appEnvironment(data, config));
     tesserine.start(binary, {});
     if (!waitForFirstFrame(tesserine)) {
-        stop(tesserine);
+        bench::stopProcess(tesserine);
         return 1;
     }
     tesserine.setStandardErrorFile(QProcess::nullDevice());
@@ -357,10 +325,10 @@ int measureMemory(const QString &binary, const QString &home, int settleSeconds)
     }
     peak = std::max(peak, after);
     for (QProcess *owner : owners) {
-        stop(*owner);
+        bench::stopProcess(*owner);
         delete owner;
     }
-    stop(tesserine);
+    bench::stopProcess(tesserine);
     printf("50 distinct 1920 x 1080 PNG copies (%.1f MB of PNG in all): resident memory %.1f MB before (%s), "
            "%.1f MB %d s after the last (%s), peak %.1f MB (budget 120 MB)\n",
            double(pictureBytes) / (1024.0 * 1024.0), before, qPrintable(beforeParts), after, settleSeconds,
@@ -414,8 +382,9 @@ int main(int argc, char **argv)
     windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QThread::msleep(500);
     const QList<QByteArray> bus =
-        runToEnd(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                                 QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")})
+        bench::runToEnd(QStringLiteral("dbus-daemon"),
+                        {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
+                         QStringLiteral("--print-pid=1")})
             .split('\n');
     if (bus.size() >= 2)
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus[0].trimmed());
@@ -426,8 +395,8 @@ int main(int argc, char **argv)
     int result = 0;
     {
         QTemporaryDir prefix(applications + QStringLiteral("/tesserine-bench-XXXXXX"));
-        runToEnd(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
-                                           QStringLiteral("--prefix"), prefix.path()});
+        bench::runToEnd(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
+                                                  QStringLiteral("--prefix"), prefix.path()});
         const QString binary = prefix.path() + QStringLiteral("/bin/tesserine");
         if (only.isEmpty() || only == QLatin1String("launch")) {
             // The empty board is the floor: what a launch costs before any picture is shown.
@@ -441,7 +410,7 @@ int main(int argc, char **argv)
         QDir().rmdir(applications);
     if (bus.size() >= 2)
         ::kill(static_cast<pid_t>(bus[1].trimmed().toLongLong()), SIGTERM);
-    stop(windowManager);
-    stop(server);
+    bench::stopProcess(windowManager);
+    bench::stopProcess(server);
     return result;
 }

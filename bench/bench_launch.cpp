@@ -5,6 +5,8 @@
 // process start to the board window's first frame, and resident memory once it is up.
 #include "app/InstallLocation.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,25 +29,6 @@ qint64 monotonicMs()
     QElapsedTimer clock;
     clock.start();
     return clock.msecsSinceReference();
-}
-
-QByteArray runToEnd(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(timeoutMs);
-    return process.readAllStandardOutput();
-}
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
 }
 
 qint64 residentKiB(qint64 pid)
@@ -102,7 +85,7 @@ int measure(const QString &binary, const QString &home, const QString &label,
         }
         if (!match.hasMatch()) {
             fprintf(stderr, "bench_launch: no first frame in run %d: %s\n", run, errors.constData());
-            stop(tesserine);
+            tesserine::bench::stopProcess(tesserine);
             result = 1;
             break;
         }
@@ -110,7 +93,7 @@ int measure(const QString &binary, const QString &home, const QString &label,
         // Settled: the first poll and the deferred start-up work have run.
         QThread::msleep(1000);
         residents.append(double(residentKiB(tesserine.processId())) / 1024.0);
-        stop(tesserine);
+        tesserine::bench::stopProcess(tesserine);
     }
     if (!launches.isEmpty()) {
         printf("%s: launch to first frame, empty board: median %.0f ms, min %.0f ms, max %.0f ms (%lld runs; "
@@ -155,8 +138,9 @@ int main(int argc, char **argv)
     windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QThread::msleep(500);
     const QList<QByteArray> bus =
-        runToEnd(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                                 QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")})
+        tesserine::bench::runToEnd(QStringLiteral("dbus-daemon"),
+                                   {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                    QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")})
             .split('\n');
     if (bus.size() >= 2)
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus[0].trimmed());
@@ -167,8 +151,9 @@ int main(int argc, char **argv)
     int result = 0;
     {
         QTemporaryDir prefix(applications + QStringLiteral("/tesserine-bench-XXXXXX"));
-        runToEnd(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
-                                           QStringLiteral("--prefix"), prefix.path()});
+        tesserine::bench::runToEnd(QStringLiteral("cmake"),
+                                   {QStringLiteral("--install"), QStringLiteral(TESSERINE_BINARY_DIR),
+                                    QStringLiteral("--prefix"), prefix.path()});
         const QString binary = prefix.path() + QStringLiteral("/bin/tesserine");
 
         // As a user starts it: the application picks the scene graph itself (software without a
@@ -184,7 +169,7 @@ int main(int argc, char **argv)
         QDir().rmdir(applications);
     if (bus.size() >= 2)
         ::kill(static_cast<pid_t>(bus[1].trimmed().toLongLong()), SIGTERM);
-    stop(windowManager);
-    stop(server);
+    tesserine::bench::stopProcess(windowManager);
+    tesserine::bench::stopProcess(server);
     return result;
 }

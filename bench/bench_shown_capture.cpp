@@ -13,6 +13,8 @@
 #include "platform/x11/X11Pasteboard.h"
 #include "support/EndToEnd.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,20 +42,6 @@ qint64 monotonicNanoseconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// User and system CPU seconds of a whole process, all its threads.
-double processCpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 double percentile(QList<double> values, double p)
@@ -180,9 +168,9 @@ int main(int argc, char **argv)
 
     // What the shown board takes while nothing happens, to tell the copies' share from it.
     constexpr int idleMs = 5000;
-    const double idleBefore = processCpuSeconds(pid);
+    const double idleBefore = bench::processCpuSeconds(pid);
     QThread::msleep(idleMs);
-    const double idleRate = (processCpuSeconds(pid) - idleBefore) / (idleMs / 1000.0);
+    const double idleRate = (bench::processCpuSeconds(pid) - idleBefore) / (idleMs / 1000.0);
 
     X11Pasteboard plain;
     std::atomic<qint64> plainArrival = 0;
@@ -204,7 +192,7 @@ int main(int argc, char **argv)
 
     QList<double> latencies;
     QList<double> transfers;
-    const double cpuBefore = processCpuSeconds(pid);
+    const double cpuBefore = bench::processCpuSeconds(pid);
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < copies; ++i) {
@@ -230,7 +218,7 @@ int main(int argc, char **argv)
     }
     QThread::msleep(800); // the last arrival's drawing
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
-    const double cpu = processCpuSeconds(pid) - cpuBefore;
+    const double cpu = bench::processCpuSeconds(pid) - cpuBefore;
     ::close(inotifyFd);
 
     const double p50 = percentile(latencies, 0.5);
