@@ -8,11 +8,14 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRect>
 #include <QStringList>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -87,6 +90,16 @@ inline double processCpuSeconds(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The value at fraction p (0 to 1) of the sorted values, the nearest rank; 0 for none.
+inline double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return 0;
+    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
+    return values[index];
 }
 
 } // namespace tesserine::bench

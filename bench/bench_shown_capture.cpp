@@ -44,15 +44,6 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.isEmpty())
-        return 0;
-    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
 // The first visible window of pid within timeoutMs; empty when none appeared.
 QString waitForWindowOf(qint64 pid, int timeoutMs)
 {
@@ -221,9 +212,9 @@ int main(int argc, char **argv)
     const double cpu = bench::processCpuSeconds(pid) - cpuBefore;
     ::close(inotifyFd);
 
-    const double p50 = percentile(latencies, 0.5);
-    const double p95 = percentile(latencies, 0.95);
-    const double plain50 = percentile(transfers, 0.5);
+    const double p50 = tesserine::bench::percentile(latencies, 0.5);
+    const double p95 = tesserine::bench::percentile(latencies, 0.95);
+    const double plain50 = tesserine::bench::percentile(transfers, 0.5);
     const double perCopy = latencies.isEmpty() ? 0.0 : cpu * 1000 / double(latencies.size());
     const double idlePerCopy = latencies.isEmpty() ? 0.0 : idleRate * wallSeconds * 1000 / double(latencies.size());
     std::printf("board shown, copy -> saved tile over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
@@ -231,7 +222,7 @@ int main(int argc, char **argv)
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
     std::printf("plain X transfer of the same copies: p50 %.1f ms, p95 %.1f ms; latency p50 %.1fx, p95 %.1fx of the "
                 "transfer's p50 (budget 25 ms, 4x, 8x)\n",
-                plain50, percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
+                plain50, tesserine::bench::percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
                 plain50 > 0 ? p95 / plain50 : 0.0);
     std::printf("application CPU per copy: %.1f ms, of which %.1f ms the shown board takes idle over the same time "
                 "(%.2f %% of a core); %.1f ms for the copy (budget 10 ms with the board shown)\n",

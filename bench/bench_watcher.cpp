@@ -25,6 +25,8 @@
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -212,15 +214,6 @@ QByteArray photoPng(int seed)
     return bytes;
 }
 
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.isEmpty())
-        return 0;
-    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -376,16 +369,16 @@ int main(int argc, char **argv)
             transfers.append(double(plainArrival - start) / 1e6);
     }
     const bool onDisk = QFileInfo::exists(document);
-    const double p50 = percentile(latencies, 0.5);
-    const double p95 = percentile(latencies, 0.95);
-    const double plain50 = percentile(transfers, 0.5);
+    const double p50 = tesserine::bench::percentile(latencies, 0.5);
+    const double p95 = tesserine::bench::percentile(latencies, 0.95);
+    const double plain50 = tesserine::bench::percentile(transfers, 0.5);
     std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms%s\n",
                 static_cast<long long>(latencies.size()), p50, p95,
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
                 onDisk ? "" : " [board.json missing]");
     std::printf("plain X transfer of the same copies: p50 %.1f ms, p95 %.1f ms; latency p50 %.1fx, p95 %.1fx of the "
                 "transfer's p50 (budget 25 ms, 4x, 8x)\n",
-                plain50, percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
+                plain50, tesserine::bench::percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
                 plain50 > 0 ? p95 / plain50 : 0.0);
     std::printf("CPU per captured copy (this process, the fetching second client included): %.2f ms (budget 5 ms "
                 "with no board shown)\n",
@@ -429,8 +422,8 @@ int main(int argc, char **argv)
             pngTransfers.append(double(plainArrival - start) / 1e6);
     }
     if (pngCopies > 0) {
-        const double p50 = percentile(pngLatencies, 0.5);
-        const double plain50 = percentile(pngTransfers, 0.5);
+        const double p50 = tesserine::bench::percentile(pngLatencies, 0.5);
+        const double plain50 = tesserine::bench::percentile(pngTransfers, 0.5);
         std::printf(
             "3840x2160 PNG over %lld copies: p50 %.1f ms, min %.1f ms, max %.1f ms; plain X transfer p50 %.1f ms, "
             "min %.1f ms; p50 %.2fx the transfer's (budget 2x)\n",

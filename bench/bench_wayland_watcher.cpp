@@ -23,6 +23,8 @@
 #include "platform/wayland/WaylandWorkspace.h"
 #include "support/WaylandSession.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,15 +132,6 @@ bool waitForTiles(BoardModel &model, const std::function<bool()> &done, int time
     loop.exec();
     QObject::disconnect(check);
     return done();
-}
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.isEmpty())
-        return 0;
-    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 } // namespace
@@ -295,16 +288,16 @@ int main(int argc, char **argv)
             transfers.append(double(plainArrival - start) / 1e6);
     }
     const bool onDisk = QFileInfo::exists(document);
-    const double p50 = percentile(latencies, 0.5);
-    const double p95 = percentile(latencies, 0.95);
-    const double plain50 = percentile(transfers, 0.5);
+    const double p50 = tesserine::bench::percentile(latencies, 0.5);
+    const double p95 = tesserine::bench::percentile(latencies, 0.95);
+    const double plain50 = tesserine::bench::percentile(transfers, 0.5);
     std::printf("latency over %lld copies: p50 %.1f ms, p95 %.1f ms, max %.1f ms%s\n",
                 static_cast<long long>(latencies.size()), p50, p95,
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
                 onDisk ? "" : " [board.json missing]");
     std::printf("plain Wayland transfer of the same copies: p50 %.1f ms, p95 %.1f ms; latency p50 %.1fx, p95 %.1fx "
                 "of the transfer's p50 (budget 25 ms, 4x, 8x)\n",
-                plain50, percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
+                plain50, tesserine::bench::percentile(transfers, 0.95), plain50 > 0 ? p50 / plain50 : 0.0,
                 plain50 > 0 ? p95 / plain50 : 0.0);
     std::printf("CPU per captured copy (this process, the fetching second client included): %.2f ms (budget 5 ms "
                 "with no board shown)\n",

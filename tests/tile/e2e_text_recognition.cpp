@@ -102,16 +102,7 @@ private:
         }
         return {};
     }
-    QRect boardGeometry() const
-    {
-        const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), m_window}).out);
-        const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
-        const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
-        if (!position.hasMatch() || !size.hasMatch())
-            return {};
-        return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                     size.captured(2).toInt());
-    }
+    QRect boardGeometry() const { return windowGeometry(m_window); }
     QRect cardOf(const QJsonObject &tile) const
     {
         const QRect board = boardGeometry();
