@@ -69,6 +69,7 @@ void BoardCommands::launchFinished()
     if (m_launched)
         return;
     m_launched = true;
+    // A board the launch did not show is hidden all the same, so the next command unhides it.
     if (std::exchange(m_hideAfterLaunch, false))
         hideBoard();
     else

@@ -15,7 +15,7 @@ class TesserineAppDelegate;
 
 // Runs the commands a launch, the command line or the desktop hands the instance, one after the
 // other in the order they came. Until launch has finished there is no board: the launch's own
-// command only decides whether the board ends up hidden, since launching shows it anyway. Commands
+// command only decides whether the launch shows the board (launchShowsBoard). Commands
 // that come later, while launching or while the window manager has yet to give a board that was
 // just shown the keyboard, wait until it has (or until it plainly will not), so that a toggle
 // right after a launch sees the board the launch showed.
@@ -32,6 +32,9 @@ public:
     // True when the board is on screen, not fading away, and the application has the keyboard:
     // the one state in which toggling hides it.
     bool boardIsInFront() const;
+    // False when the launch's own command was hide, or the start was made only for the bus's call
+    // that follows: the launch then makes the board without showing it.
+    bool launchShowsBoard() const { return !m_hideAfterLaunch; }
 
 public slots:
     void perform(tesserine::InstanceCommand command);

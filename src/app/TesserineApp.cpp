@@ -310,6 +310,7 @@ int TesserineApp::exec(InstanceCommand command)
 void TesserineApp::finishLaunching()
 {
     logLaunchStep("event loop");
+    m_appDelegate->setShowsBoardAtLaunch(m_commands->launchShowsBoard());
     m_appDelegate->applicationDidFinishLaunching();
     m_commands->launchFinished();
     logLaunchStep("board shown");

@@ -94,7 +94,8 @@ void TesserineAppDelegate::applicationDidFinishLaunching()
     logLaunchStep("board loaded");
     showBoardWindow();
     // The settings window needs no hidden opener window: Qt shows it directly, on first use.
-    m_shell.activate(m_board->window());
+    if (m_showsBoardAtLaunch)
+        m_shell.activate(m_board->window());
     keepSettingsAboveBoard();
     observeScreens();
     startUpdateCheckIfEnabled();
@@ -109,7 +110,8 @@ void TesserineAppDelegate::showBoardWindow()
     if (m_engine)
         installBoardView(*m_board, *m_model, *m_engine);
     logLaunchStep("board view");
-    m_board->showBoard(true);
+    if (m_showsBoardAtLaunch)
+        m_board->showBoard(true);
 }
 
 void TesserineAppDelegate::attachSettings(SettingsWindowController &settings)

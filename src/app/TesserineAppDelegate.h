@@ -51,6 +51,10 @@ public:
     SettingsWindowController *settings() const { return m_settings; }
     // True once the install-location check failed; the application must end without running.
     bool isTerminating() const { return m_terminating; }
+    // A launch that is to end hidden (`--hide`, or a start made for the bus's call) makes the board
+    // without showing it: showing and at once hiding a window that the window manager has yet to map
+    // can leave it unmapped when the next command shows it again. Set before launch finishes.
+    void setShowsBoardAtLaunch(bool shows) { m_showsBoardAtLaunch = shows; }
 
 public slots:
     void applicationWillFinishLaunching();
@@ -71,7 +75,8 @@ public slots:
     void presentSettings(int tab);
 
 private:
-    // Makes the board window with its view and shows it over the screen under the pointer.
+    // Makes the board window with its view and, unless the launch is to end hidden, shows it over
+    // the screen under the pointer.
     void showBoardWindow();
     void keepSettingsAboveBoard();
     // The settings window activates the application: a hidden one comes back with its board.
@@ -89,6 +94,7 @@ private:
     QQmlEngine *m_engine = nullptr;
     SettingsWindowController *m_settings = nullptr;
     bool m_terminating = false;
+    bool m_showsBoardAtLaunch = true;
     bool m_locationChecked = false;
     bool m_inApplicationsFolder = false;
     bool checkLocation();

@@ -468,9 +468,8 @@ private slots:
             QTest::qWait(1500);
             QVERIFY(isViewable(board) && activeWindow() == board);
         } else {
-            // The launch may show the board for a moment before the action hides it.
-            QTest::qWait(2000);
-            QVERIFY(visibleWindowsOf(pid).isEmpty());
+            // Not even for a moment.
+            QVERIFY(!QTest::qWaitFor([&] { return !visibleWindowsOf(pid).isEmpty(); }, 2000));
             QVERIFY(busNameOwned());
         }
     }

@@ -39,9 +39,12 @@ struct Fixture : test::FakeServices {
     void launch()
     {
         delegate.applicationWillFinishLaunching();
+        delegate.setShowsBoardAtLaunch(commands.launchShowsBoard());
         delegate.applicationDidFinishLaunching();
+        shownByLaunch = delegate.board()->window()->isVisible();
         commands.launchFinished();
     }
+    bool shownByLaunch = false;
     bool boardShown() const { return !shell.isHidden() && delegate.board()->window()->isVisible(); }
 };
 
@@ -130,6 +133,9 @@ private slots:
         QVERIFY(!f.delegate.board());
         f.launch();
         QCOMPARE(f.boardShown(), shownAfter);
+        // A launch that is to end hidden never puts the board on screen, not even for a moment.
+        const bool launchHides = commands.first() == InstanceCommand::hide || commands.first() == InstanceCommand::none;
+        QCOMPARE(f.shownByLaunch, !launchHides);
         // Kept commands run once only.
         f.commands.launchFinished();
         QCOMPARE(f.boardShown(), shownAfter);
