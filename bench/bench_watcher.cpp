@@ -6,8 +6,10 @@
 //   latency: from starting `xclip` with a text to the tile being saved, p50 and p95, beside the
 //            plain X transfer of the same copies: from the same start to the text having reached
 //            another client (a second pasteboard that only fetches), and the CPU per copy.
-// With --png N, then N distinct 3840 x 2160 photo PNGs, taken over byte for byte, the same way,
-// offered by a third pasteboard in this process (xclip serves one large transfer at a time).
+// With --png N, then N distinct 3840 x 2160 and N 1920 x 1080 photo PNGs, taken over byte for
+// byte, the same way, offered by a third pasteboard in this process (xclip serves one large
+// transfer at a time), beside the floor of their durable write: the same bytes written and
+// fsync'd into a new file in the board's folder.
 // Saved means board.json on disk names the copy, as the application's save queue writes it.
 // Usage: bench_watcher [--idle-seconds N] [--copies N] [--png N]   (defaults: 300 s, 100, 0)
 // Needs Xvfb, openbox, xterm, xdotool and xclip.
@@ -47,6 +49,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -193,10 +196,10 @@ bool documentHolds(const QString &document, const QByteArray &marker)
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(marker);
 }
 
-// A photo-like 3840 x 2160 PNG, different for each seed.
-QByteArray photoPng(int seed)
+// A photo-like PNG, different for each seed.
+QByteArray photoPng(int seed, QSize size)
 {
-    QImage image(3840, 2160, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(quint32(42 + seed));
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
@@ -212,6 +215,33 @@ QByteArray photoPng(int seed)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, "png").write(image);
     return bytes;
+}
+
+// Milliseconds to write bytes into a new file in folder and fsync it, as a data file's durable
+// write does (its rename and the folder's fsync left out), p50 over a few runs.
+double durableWriteFloor(const QString &folder, const QByteArray &bytes)
+{
+    QList<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/floor.tmp"));
+        QElapsedTimer timer;
+        timer.start();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return 0;
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        ::fsync(fd);
+        ::close(fd);
+        runs.append(double(timer.nsecsElapsed()) / 1e6);
+        ::unlink(path.constData());
+    }
+    return tesserine::bench::percentile(runs, 0.5);
 }
 
 } // namespace
@@ -385,53 +415,65 @@ int main(int argc, char **argv)
                 latencies.isEmpty() ? 0.0 : copyCpu * 1000 / double(latencies.size()));
     std::fflush(stdout);
 
-    // --- 3840 x 2160 PNG copy -> saved --------------------------------------------------------
-    QList<double> pngLatencies;
-    QList<double> pngTransfers;
+    // --- photo PNG copy -> saved ---------------------------------------------------------------
     X11Pasteboard source;
-    for (int i = 0; i < pngCopies; ++i) {
-        const QByteArray png = photoPng(i);
-        spin(300);
-        plainArrival = 0;
-        const qint64 start = monotonicNanoseconds();
-        QElapsedTimer timer;
-        timer.start();
-        const qsizetype before = model.tiles().size() + model.archive().size();
-        source.clearContents();
-        source.setData(png, PasteboardType::png);
-        source.publishContents();
-        QUuid id;
-        const bool saved = waitForTiles(
-                               model,
-                               [&] {
-                                   if (model.tiles().isEmpty() || !model.tiles().first().content.isImage() ||
-                                       model.tiles().size() + model.archive().size() == before)
-                                       return false;
-                                   id = model.tiles().first().id;
-                                   return true;
-                               },
-                               20000) &&
-                           spinUntil([&] { return documentHolds(document, canonicalIdString(id).toUtf8()); }, 20000);
-        if (!saved) {
-            std::fprintf(stderr, "bench_watcher: PNG copy %d was not captured\n", i);
-            continue;
+    bool allPngsSaved = true;
+    for (const QSize size : {QSize(3840, 2160), QSize(1920, 1080)}) {
+        QList<double> pngLatencies;
+        QList<double> pngTransfers;
+        qsizetype bytes = 0;
+        double floor = 0;
+        for (int i = 0; i < pngCopies; ++i) {
+            const QByteArray png = photoPng(i, size);
+            bytes = png.size();
+            if (i == 0)
+                floor = durableWriteFloor(env.boardDirectory, png);
+            spin(300);
+            plainArrival = 0;
+            const qint64 start = monotonicNanoseconds();
+            QElapsedTimer timer;
+            timer.start();
+            const qsizetype before = model.tiles().size() + model.archive().size();
+            source.clearContents();
+            source.setData(png, PasteboardType::png);
+            source.publishContents();
+            QUuid id;
+            const bool saved =
+                waitForTiles(
+                    model,
+                    [&] {
+                        if (model.tiles().isEmpty() || !model.tiles().first().content.isImage() ||
+                            model.tiles().size() + model.archive().size() == before)
+                            return false;
+                        id = model.tiles().first().id;
+                        return true;
+                    },
+                    20000) &&
+                spinUntil([&] { return documentHolds(document, canonicalIdString(id).toUtf8()); }, 20000);
+            if (!saved) {
+                std::fprintf(stderr, "bench_watcher: PNG copy %d was not captured\n", i);
+                allPngsSaved = false;
+                continue;
+            }
+            pngLatencies.append(double(timer.nsecsElapsed()) / 1e6);
+            spinUntil([&] { return plainArrival != 0; }, 5000);
+            if (plainArrival != 0)
+                pngTransfers.append(double(plainArrival - start) / 1e6);
         }
-        pngLatencies.append(double(timer.nsecsElapsed()) / 1e6);
-        spinUntil([&] { return plainArrival != 0; }, 5000);
-        if (plainArrival != 0)
-            pngTransfers.append(double(plainArrival - start) / 1e6);
-    }
-    if (pngCopies > 0) {
+        if (pngCopies == 0)
+            continue;
         const double p50 = tesserine::bench::percentile(pngLatencies, 0.5);
         const double plain50 = tesserine::bench::percentile(pngTransfers, 0.5);
-        std::printf(
-            "3840x2160 PNG over %lld copies: p50 %.1f ms, min %.1f ms, max %.1f ms; plain X transfer p50 %.1f ms, "
-            "min %.1f ms; p50 %.2fx the transfer's (budget 2x)\n",
-            static_cast<long long>(pngLatencies.size()), p50,
-            pngLatencies.isEmpty() ? 0.0 : *std::min_element(pngLatencies.begin(), pngLatencies.end()),
-            pngLatencies.isEmpty() ? 0.0 : *std::max_element(pngLatencies.begin(), pngLatencies.end()), plain50,
-            pngTransfers.isEmpty() ? 0.0 : *std::min_element(pngTransfers.begin(), pngTransfers.end()),
-            plain50 > 0 ? p50 / plain50 : 0.0);
+        std::printf("%dx%d PNG (%.1f MB) over %lld copies: p50 %.1f ms, min %.1f ms, max %.1f ms; plain X transfer "
+                    "p50 %.1f ms, min %.1f ms; p50 %.2fx the transfer's (budget 2x); durable write floor %.1f ms, "
+                    "transfer + floor %.1f ms\n",
+                    size.width(), size.height(), double(bytes) / 1e6, static_cast<long long>(pngLatencies.size()), p50,
+                    pngLatencies.isEmpty() ? 0.0 : *std::min_element(pngLatencies.begin(), pngLatencies.end()),
+                    pngLatencies.isEmpty() ? 0.0 : *std::max_element(pngLatencies.begin(), pngLatencies.end()),
+                    plain50,
+                    pngTransfers.isEmpty() ? 0.0 : *std::min_element(pngTransfers.begin(), pngTransfers.end()),
+                    plain50 > 0 ? p50 / plain50 : 0.0, floor, plain50 + floor);
+        std::fflush(stdout);
     }
-    return latencies.size() == copies && pngLatencies.size() == pngCopies ? 0 : 1;
+    return latencies.size() == copies && allPngsSaved ? 0 : 1;
 }
