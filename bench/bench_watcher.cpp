@@ -469,8 +469,7 @@ int main(int argc, char **argv)
                     "transfer + floor %.1f ms\n",
                     size.width(), size.height(), double(bytes) / 1e6, static_cast<long long>(pngLatencies.size()), p50,
                     pngLatencies.isEmpty() ? 0.0 : *std::min_element(pngLatencies.begin(), pngLatencies.end()),
-                    pngLatencies.isEmpty() ? 0.0 : *std::max_element(pngLatencies.begin(), pngLatencies.end()),
-                    plain50,
+                    pngLatencies.isEmpty() ? 0.0 : *std::max_element(pngLatencies.begin(), pngLatencies.end()), plain50,
                     pngTransfers.isEmpty() ? 0.0 : *std::min_element(pngTransfers.begin(), pngTransfers.end()),
                     plain50 > 0 ? p50 / plain50 : 0.0, floor, plain50 + floor);
         std::fflush(stdout);

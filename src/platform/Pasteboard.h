@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/PngCheck.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -40,10 +42,16 @@ inline constexpr qint64 defaultTransferLimit = qint64(25) * 1024 * 1024;
 // one may arrive larger than any document that is kept.
 inline constexpr qint64 defaultPictureTransferLimit = qint64(256) * 1024 * 1024;
 
+// Pixels of the largest PNG capture keeps as copied by default; a larger one is redrawn.
+inline constexpr qint64 defaultKeptPngPixels = 50'000'000;
+
 // The most bytes of one flavour worth having, by kind of flavour.
 struct TransferLimits {
     qint64 document = defaultTransferLimit;
     qint64 picture = defaultPictureTransferLimit;
+    // A PNG is kept as copied only up to the document limit and this many pixels: only such a PNG
+    // is worth checking as it arrives.
+    qint64 keptPngPixels = defaultKeptPngPixels;
     bool operator==(const TransferLimits &) const = default;
 };
 
@@ -71,6 +79,14 @@ public:
     // The bytes for a type exactly as the owner provided them; none while not (yet) available.
     virtual std::optional<QByteArray> dataForType(const QString &type) const = 0;
     virtual std::optional<QString> stringForType(const QString &type) const = 0;
+    // The structural check of a PNG made while bytes arrived, when one was made of exactly these
+    // bytes of that type (the ones dataForType gave); none otherwise, and the caller checks them.
+    virtual std::optional<PngVerdict> arrivalPngCheck(const QString &type, const QByteArray &bytes) const
+    {
+        (void)type;
+        (void)bytes;
+        return std::nullopt;
+    }
 
     // URL objects (file URLs of a file copy) in pasteboard order.
     virtual bool canReadURLs() const = 0;

@@ -20,15 +20,26 @@ public:
         ++m_started;
     }
 
-    // Runs the oldest job; false when there is none.
+    // Runs the oldest job (what is left of it); false when there is none.
     bool finishNext()
     {
         if (m_jobs.empty())
             return false;
         auto [work, done] = std::move(m_jobs.front());
         m_jobs.pop_front();
-        work();
+        if (work)
+            work();
         done();
+        return true;
+    }
+    // Runs only the work of the oldest job, as the worker would before the main thread takes
+    // the result; false when there is none or its work has run.
+    bool workNext()
+    {
+        if (m_jobs.empty() || !m_jobs.front().first)
+            return false;
+        Work work = std::exchange(m_jobs.front().first, nullptr);
+        work();
         return true;
     }
     int pendingCount() const { return int(m_jobs.size()); }

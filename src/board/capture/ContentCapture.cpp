@@ -8,6 +8,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardPreferences.h"
 #include "platform/Pasteboard.h"
+#include "platform/PngCheck.h"
 #include "platform/richtext/RichText.h"
 
 #include <QBuffer>
@@ -17,13 +18,10 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QScopeGuard>
 #include <QtMath>
 
 #include <cmath>
-#include <cstring>
-#include <vector>
-#include <zlib.h>
+#include <limits>
 
 namespace tesserine {
 
@@ -96,118 +94,15 @@ void rememberUndecodable(const Pasteboard &pasteboard, const QString &type, cons
     images.append(UndecodableImage{identity, count, type, bytes});
 }
 
-quint32 bigEndian32(const uchar *bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
-}
-
-enum class PngCheck { whole, damaged, undecided };
-
-// Checks a PNG's structure the way a full decode would find it broken, at a fraction of the
-// cost (no pixels are unfiltered or converted): every chunk whole with its CRC right, IHDR first
-// and IEND last, and the image data inflating to exactly the rows IHDR announces, each row with a
-// known filter. Interlaced images are left to the decoder.
-PngCheck checkPng(const QByteArray &data)
-{
-    static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
-    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-    const qsizetype size = data.size();
-    if (size < 8 || std::memcmp(bytes, signature, 8) != 0)
-        return PngCheck::damaged;
-
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return PngCheck::undecided;
-    const auto endStream = qScopeGuard([&] { inflateEnd(&stream); });
-    std::vector<uchar> scratch(256 * 1024);
-
-    qint64 rowBytes = 0; // bytes of one row, its filter byte included
-    qint64 expected = 0; // bytes of all rows
-    qint64 inflated = 0;
-    bool headerSeen = false;
-    bool streamEnded = false;
-    bool idatSeen = false;
-    bool idatEnded = false;
-    qsizetype at = 8;
-    while (at + 12 <= size) {
-        const quint32 length = bigEndian32(bytes + at);
-        if (length > 0x7fffffffu || qint64(length) + 12 > size - at)
-            return PngCheck::damaged;
-        const uchar *type = bytes + at + 4;
-        const uchar *body = type + 4;
-        if (crc32(crc32(0L, nullptr, 0), type, uInt(length + 4)) != bigEndian32(body + length)) {
-            // Decoders drop an ancillary chunk whose CRC is wrong, and stop at a critical one.
-            const bool ancillary = type[0] & 0x20;
-            return ancillary ? PngCheck::undecided : PngCheck::damaged;
-        }
-        at += qsizetype(length) + 12;
-        const QByteArrayView name(reinterpret_cast<const char *>(type), 4);
-        if (!headerSeen) {
-            if (name != "IHDR" || length != 13)
-                return PngCheck::damaged;
-            const quint32 width = bigEndian32(body);
-            const quint32 height = bigEndian32(body + 4);
-            const int depth = body[8];
-            const int colorType = body[9];
-            if (body[12] != 0)
-                return PngCheck::undecided; // interlaced
-            const int channels = colorType == 0   ? 1
-                                 : colorType == 2 ? 3
-                                 : colorType == 3 ? 1
-                                 : colorType == 4 ? 2
-                                 : colorType == 6 ? 4
-                                                  : 0;
-            if (width == 0 || height == 0 || channels == 0 || depth == 0)
-                return PngCheck::damaged;
-            rowBytes = (qint64(width) * channels * depth + 7) / 8 + 1;
-            expected = rowBytes * qint64(height);
-            headerSeen = true;
-            continue;
-        }
-        if (name == "IEND")
-            return streamEnded && inflated == expected ? PngCheck::whole : PngCheck::damaged;
-        if (name != "IDAT") {
-            idatEnded = idatSeen;
-            continue;
-        }
-        // The image data is one run of IDAT chunks.
-        if (idatEnded || (streamEnded && length > 0))
-            return PngCheck::undecided; // odd, but perhaps still readable: left to the decoder
-        if (streamEnded)
-            continue;
-        idatSeen = true;
-        stream.next_in = const_cast<uchar *>(body);
-        stream.avail_in = uInt(length);
-        while (stream.avail_in > 0 && !streamEnded) {
-            stream.next_out = scratch.data();
-            stream.avail_out = uInt(scratch.size());
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                return PngCheck::damaged;
-            const qint64 produced = qint64(scratch.size()) - stream.avail_out;
-            // Each row starts with its filter type, 0 to 4.
-            for (qint64 row = (rowBytes - inflated % rowBytes) % rowBytes; row < produced; row += rowBytes) {
-                if (scratch[size_t(row)] > 4)
-                    return PngCheck::damaged;
-            }
-            inflated += produced;
-            if (inflated > expected)
-                return PngCheck::damaged;
-            streamEnded = result == Z_STREAM_END;
-            if (result == Z_BUF_ERROR && produced == 0)
-                break;
-        }
-    }
-    return PngCheck::damaged; // cut short before IEND
-}
-
 // Whether the whole PNG decodes, as a tile will need it to: the header alone says nothing of a
-// file cut short. What the structural check cannot settle is decoded into a thumbnail, so no
-// full-size image is made.
-bool pngDecodes(const QByteArray &data, QSize size)
+// file cut short. The structural check was made as the bytes arrived where the pasteboard did
+// so, else it is made now; what it cannot settle is decoded into a thumbnail, so no full-size
+// image is made.
+bool pngDecodes(const Pasteboard &pasteboard, const QString &type, const QByteArray &data, QSize size)
 {
-    if (const PngCheck check = checkPng(data); check != PngCheck::undecided)
-        return check == PngCheck::whole;
+    const std::optional<PngVerdict> checked = pasteboard.arrivalPngCheck(type, data);
+    if (const PngVerdict check = checked ? *checked : checkPngStructure(data); check != PngVerdict::undecided)
+        return check == PngVerdict::whole;
     raiseAllocationLimit();
     QBuffer buffer;
     buffer.setData(data);
@@ -242,8 +137,8 @@ std::optional<TileContent> readRich(const Pasteboard &pasteboard, const QString 
 TransferLimits captureTransferLimits(bool acceptsHugeCopies)
 {
     if (acceptsHugeCopies)
-        return {hugeCopyTransferLimit, hugeCopyTransferLimit};
-    return {hugeCopyByteLimit, defaultPictureTransferLimit};
+        return {hugeCopyTransferLimit, hugeCopyTransferLimit, std::numeric_limits<qint64>::max()};
+    return {hugeCopyByteLimit, defaultPictureTransferLimit, hugeImagePixelLimit};
 }
 
 const QSet<QString> &ignoredPasteboardTypes()
@@ -376,7 +271,7 @@ std::optional<QByteArray> imageData(const Pasteboard &pasteboard, const QString 
         const bool bytesFit = acceptsHugeCopies || data->size() <= hugeCopyByteLimit;
         const bool pixelsFit = acceptsHugeCopies || qint64(size.width()) * size.height() <= hugeImagePixelLimit;
         if (bytesFit && pixelsFit) {
-            if (pngDecodes(*data, size))
+            if (pngDecodes(pasteboard, type, *data, size))
                 return data;
             qCDebug(lcCapture) << "skipping" << type << size << "of" << data->size()
                                << "bytes: unreadable image (cut short or damaged)";

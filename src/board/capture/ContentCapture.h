@@ -22,7 +22,7 @@ class BoardPreferences;
 // Without huge copies: the largest document, text or PNG kept, and the largest image kept at
 // its own size.
 inline constexpr qint64 hugeCopyByteLimit = 25 * 1024 * 1024;
-inline constexpr qint64 hugeImagePixelLimit = 50'000'000;
+inline constexpr qint64 hugeImagePixelLimit = defaultKeptPngPixels;
 // With huge copies: no flavour bigger than this is fetched at all.
 inline constexpr qint64 hugeCopyTransferLimit = qint64(1) << 30;
 static_assert(hugeCopyByteLimit == defaultTransferLimit, "pasteboards fetch what capture keeps by default");

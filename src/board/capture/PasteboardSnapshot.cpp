@@ -24,8 +24,11 @@ PasteboardSnapshot::PasteboardSnapshot(const Pasteboard &source)
     // Asked flavour by flavour as capture would, so a flavour the source still holds back reads
     // as none here too. Text stays bytes until it is read, off the main thread.
     for (const QString &type : capturedTypes()) {
-        if (std::optional<QByteArray> data = source.dataForType(type))
+        if (std::optional<QByteArray> data = source.dataForType(type)) {
+            if (const std::optional<PngVerdict> check = source.arrivalPngCheck(type, *data))
+                m_pngChecks.insert(type, *check);
             m_data.insert(type, std::move(*data));
+        }
     }
     const bool offersFiles = std::any_of(m_items.begin(), m_items.end(), [](const PasteboardItem &item) {
         return item.types.contains(PasteboardType::fileURL);
@@ -42,6 +45,16 @@ std::optional<QByteArray> PasteboardSnapshot::dataForType(const QString &type) c
     if (it == m_data.constEnd())
         return std::nullopt;
     return *it;
+}
+
+std::optional<PngVerdict> PasteboardSnapshot::arrivalPngCheck(const QString &type, const QByteArray &bytes) const
+{
+    const auto check = m_pngChecks.constFind(type);
+    const auto held = m_data.constFind(type);
+    if (check == m_pngChecks.constEnd() || held == m_data.constEnd() || held->constData() != bytes.constData() ||
+        held->size() != bytes.size())
+        return std::nullopt;
+    return *check;
 }
 
 std::optional<QString> PasteboardSnapshot::stringForType(const QString &type) const

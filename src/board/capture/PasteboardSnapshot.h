@@ -25,6 +25,7 @@ public:
     QList<PasteboardItem> pasteboardItems() const override { return m_items; }
     std::optional<QByteArray> dataForType(const QString &type) const override;
     std::optional<QString> stringForType(const QString &type) const override;
+    std::optional<PngVerdict> arrivalPngCheck(const QString &type, const QByteArray &bytes) const override;
     bool canReadURLs() const override { return !m_urls.isEmpty(); }
     QList<QUrl> readURLs() const override { return m_urls; }
     bool canReadImages() const override { return !m_images.isEmpty(); }
@@ -42,6 +43,7 @@ private:
     QStringList m_types;
     QList<PasteboardItem> m_items;
     QHash<QString, QByteArray> m_data;
+    QHash<QString, PngVerdict> m_pngChecks;
     QList<QUrl> m_urls;
     QList<QImage> m_images;
 };

@@ -12,6 +12,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardStorage.h"
 #include "platform/Clock.h"
 #include "platform/MainScheduler.h"
 #include "platform/Pasteboard.h"
@@ -86,11 +87,12 @@ void markUnresolved(BoardModel &model, qint64 count)
 
 // What a read of the copy with that count gave: a tile, or another try on a later tick.
 void settleRead(BoardModel &model, const std::optional<TileContent> &content,
-                const std::optional<RunningApplication> &source, qint64 count)
+                const std::optional<RunningApplication> &source, qint64 count,
+                const std::shared_ptr<PreparedDataFile> &prepared = nullptr)
 {
     if (content) {
         model.unresolvedChangeCount.reset();
-        acceptCapture(model, *content, source, count);
+        acceptCapture(model, *content, source, count, prepared);
         return;
     }
     // Nothing readable yet: the owner may still be writing, or promised data is not there.
@@ -109,11 +111,12 @@ void settleRead(BoardModel &model, const std::optional<TileContent> &content,
 
 // The end of a read on the capture queue, back on the main thread.
 void finishCapture(BoardModel &model, const std::optional<TileContent> &content,
-                   const std::optional<RunningApplication> &source, qint64 count, qint64 settledBefore)
+                   const std::optional<RunningApplication> &source, qint64 count, qint64 settledBefore,
+                   const std::shared_ptr<PreparedDataFile> &prepared)
 {
     model.captureInFlight = false;
     const qint64 settled = model.lastChangeCount;
-    settleRead(model, content, source, count);
+    settleRead(model, content, source, count, prepared);
     if (settled != settledBefore) {
         // This application wrote the pasteboard meanwhile: the copy still gets its tile, but
         // the later change stays dealt with.
@@ -247,26 +250,31 @@ void pollPasteboard(BoardModel &model)
     // is read from a snapshot on the queue, and settled back here in the order copies came.
     auto snapshot = std::make_shared<const PasteboardSnapshot>(*pasteboard);
     auto content = std::make_shared<std::optional<TileContent>>();
+    // The new tile's data file is written durably there too; the tile is added once it is.
+    auto prepared = std::make_shared<std::shared_ptr<PreparedDataFile>>();
     model.captureInFlight = true;
     QPointer<BoardModel> weak(&model);
     queue->run(
-        [snapshot, content, huge, preset = boardTileSize(model)] {
+        [snapshot, content, prepared, huge, preset = boardTileSize(model), directory = boardDirectory(model),
+         tiles = model.tiles(), archive = model.archive()] {
             *content = readPasteboardContent(*snapshot, huge);
             // A large document's layout for its tile size would hold the main thread up as well.
-            if (*content)
+            if (*content) {
                 measureContentAhead(**content, preset);
+                *prepared = prepareDataFile(directory, **content, tiles, archive);
+            }
         },
-        [weak, content, source, count, settledBefore = model.lastChangeCount] {
+        [weak, content, prepared, source, count, settledBefore = model.lastChangeCount] {
             if (weak)
-                finishCapture(*weak, *content, source, count, settledBefore);
+                finishCapture(*weak, *content, source, count, settledBefore, *prepared);
         });
 }
 
 void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
-                   qint64 changeCount)
+                   qint64 changeCount, const std::shared_ptr<PreparedDataFile> &prepared)
 {
     model.lastWriteLackedSpace = false;
-    if (addTile(model, content, source, std::nullopt)) {
+    if (addTile(model, content, source, std::nullopt, prepared)) {
         model.lastChangeCount = changeCount;
         clearRetry(model);
         return;

@@ -6,11 +6,13 @@
 #include "board/model/Tile.h"
 #include "platform/Workspace.h"
 
+#include <memory>
 #include <optional>
 
 namespace tesserine {
 
 class BoardModel;
+struct PreparedDataFile;
 
 // How often the pasteboard's change count is polled, in seconds.
 inline constexpr double pollInterval = 0.4;
@@ -39,8 +41,9 @@ std::optional<RunningApplication> resolveSourceApplication(const BoardModel &mod
 // Hands read content to the board and settles the change count: consumed when a tile was made or
 // refreshed, otherwise kept pending so a later tick tries again (the next one, unless the disk
 // had no room for it).
+// A new tile takes the data file prepared for it when one is given.
 void acceptCapture(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
-                   qint64 changeCount);
+                   qint64 changeCount, const std::shared_ptr<PreparedDataFile> &prepared = nullptr);
 
 // Records the pasteboard's current change count as dealt with; called right after this
 // application writes the pasteboard itself.

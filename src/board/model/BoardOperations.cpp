@@ -124,7 +124,44 @@ QString firstTileAppName(const BoardModel &model, const QString &key)
     return {};
 }
 
+// Whether content could be the same as the tile by the duplicate rule, judged without reading
+// any file.
+bool mayRepeat(const Tile &tile, const TileContent &content)
+{
+    const ImageContent *image = content.asImage();
+    const ImageContent *existing = tile.content.asImage();
+    if (image && existing)
+        return image->byteCount == existing->byteCount && image->pixelSize == existing->pixelSize;
+    return sameContent(tile.content, content);
+}
+
 } // namespace
+
+PreparedDataFile::~PreparedDataFile()
+{
+    if (written && !taken)
+        removeDataFiles(directory, id, {extension});
+}
+
+std::shared_ptr<PreparedDataFile> prepareDataFile(const QString &directory, const TileContent &content,
+                                                  const QList<Tile> &tiles, const QList<Tile> &archive)
+{
+    const std::optional<QString> extension = blobExtension(content);
+    const ImageContent *image = content.asImage();
+    if (directory.isEmpty() || !extension || (image && !image->holdsBytes()))
+        return nullptr;
+    for (const QList<Tile> *list : {&tiles, &archive}) {
+        if (std::any_of(list->begin(), list->end(), [&](const Tile &tile) { return mayRepeat(tile, content); }))
+            return nullptr;
+    }
+    auto prepared = std::make_shared<PreparedDataFile>();
+    prepared->directory = directory;
+    prepared->id = QUuid::createUuid();
+    prepared->extension = *extension;
+    const QByteArray &bytes = image ? image->data : content.asRich()->data;
+    prepared->written = writeBlobFile(directory, bytes, prepared->id, *extension, &prepared->lackedSpace);
+    return prepared;
+}
 
 void attachBoardOperations(BoardModel &model)
 {
@@ -155,7 +192,7 @@ void attachBoardOperations(BoardModel &model)
 }
 
 bool addTile(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
-             const std::optional<Tile> &attribution)
+             const std::optional<Tile> &attribution, const std::shared_ptr<PreparedDataFile> &prepared)
 {
     for (const Tile &tile : model.tiles()) {
         if (repeatsTile(model, tile, content)) {
@@ -170,7 +207,7 @@ bool addTile(BoardModel &model, const TileContent &content, const std::optional<
         }
     }
 
-    std::optional<Tile> tile = makeTile(model, content, source);
+    std::optional<Tile> tile = makeTile(model, content, source, prepared);
     if (!tile)
         return false;
     if (attribution) {
@@ -188,11 +225,12 @@ bool addTile(BoardModel &model, const TileContent &content, const std::optional<
 }
 
 std::optional<Tile> makeTile(BoardModel &model, const TileContent &content,
-                             const std::optional<RunningApplication> &source)
+                             const std::optional<RunningApplication> &source,
+                             const std::shared_ptr<PreparedDataFile> &prepared)
 {
     const QSizeF board = effectiveBoardSize(model);
     const QSizeF size = contentTileSize(model, content);
-    const QUuid id = QUuid::createUuid();
+    const QUuid id = prepared ? prepared->id : QUuid::createUuid();
     const QPointF center = placementCenter(model, id, size.width(), size.height());
 
     Tile tile;
@@ -208,7 +246,14 @@ std::optional<Tile> makeTile(BoardModel &model, const TileContent &content,
     tile.pinned = false;
     tile.width = size.width();
     tile.height = size.height();
-    if (!writeContentBlob(model, id, content)) {
+    if (prepared) {
+        model.lastWriteLackedSpace = prepared->lackedSpace;
+        if (!prepared->written) {
+            qCWarning(lcModel) << "new tile dropped: its data file could not be written";
+            return std::nullopt;
+        }
+        prepared->taken = true;
+    } else if (!writeContentBlob(model, id, content)) {
         qCWarning(lcModel) << "new tile dropped: its data file could not be written";
         return std::nullopt;
     }

@@ -7,8 +7,11 @@
 #include "platform/Workspace.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUuid>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // The operations on the board model: capture hand-over, the tile limit and the archive,
@@ -24,6 +27,25 @@ inline constexpr int archiveCapacity = 60;
 // Size of the text when a plain tile is made rich.
 inline constexpr int richTextPointSize = 15;
 
+// A new tile's data file, written durably ahead of the tile, off the main thread, under the id
+// the tile is to have. A file no tile took is removed when the last reference goes (no document
+// ever named it).
+struct PreparedDataFile {
+    QString directory;
+    QUuid id;
+    QString extension;
+    bool written = false;
+    bool lackedSpace = false;
+    std::atomic<bool> taken = false;
+    ~PreparedDataFile();
+};
+
+// Writes content's data file in directory under a new id, on any thread. None when the content
+// has no data file to write, or may repeat a tile of the lists given (the board's and the
+// archive's, taken when the copy came): such a copy may need no file, and is written as before.
+std::shared_ptr<PreparedDataFile> prepareDataFile(const QString &directory, const TileContent &content,
+                                                  const QList<Tile> &tiles, const QList<Tile> &archive);
+
 // Called once after the model is constructed: re-checks the tile limit (on a later turn of the
 // main queue) whenever the preferences' limit changes, and hooks the colour-slot, limit and
 // archive-corner steps into loading.
@@ -32,12 +54,15 @@ void attachBoardOperations(BoardModel &model);
 // A copy from source (none when unknown). A copy equal to a board tile refreshes that tile; one
 // equal to an archived tile brings it back. Otherwise a new tile, carrying the attribution
 // tile's source if one is given, goes first on the board. False only when no tile could be made.
+// A new tile takes the prepared data file when one is given (its id, and its failure).
 bool addTile(BoardModel &model, const TileContent &content, const std::optional<RunningApplication> &source,
-             const std::optional<Tile> &attribution = std::nullopt);
-// A new tile for content, sized and placed, with its data file written; none if that write
-// failed. Not inserted anywhere. Uses up a stacking rank either way.
+             const std::optional<Tile> &attribution = std::nullopt,
+             const std::shared_ptr<PreparedDataFile> &prepared = nullptr);
+// A new tile for content, sized and placed, with its data file written (or the prepared one
+// taken); none if that write failed. Not inserted anywhere. Uses up a stacking rank either way.
 std::optional<Tile> makeTile(BoardModel &model, const TileContent &content,
-                             const std::optional<RunningApplication> &source);
+                             const std::optional<RunningApplication> &source,
+                             const std::shared_ptr<PreparedDataFile> &prepared = nullptr);
 // The tile moves to the front of the list and the top of the stack with a new creation time.
 void refreshTile(BoardModel &model, const QUuid &id);
 

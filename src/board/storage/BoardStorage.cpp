@@ -477,9 +477,10 @@ bool saveBoard(BoardModel &model)
     return writeBoardSnapshot(snapshot);
 }
 
-bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension)
+bool writeBlobFile(const QString &directory, const QByteArray &bytes, const QUuid &id, const QString &extension,
+                   bool *lackedSpace)
 {
-    const QString directory = boardDirectory(model);
+    *lackedSpace = false;
     // Only the known extensions, so that nothing but a canonical id and one of them forms a path.
     if (directory.isEmpty() || !blobExtensions().contains(extension))
         return false;
@@ -488,20 +489,26 @@ bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, cons
     const FileDescriptor blobs = folder ? makePrivateDirectoryAt(folder.get(), blobsFolderName) : FileDescriptor();
     if (!blobs) {
         const int error = errno;
-        model.lastWriteLackedSpace = lacksSpace(error);
+        *lackedSpace = lacksSpace(error);
         qCWarning(lcStorage) << "cannot create the data-file folder in" << directory << ":" << std::strerror(error);
         return false;
     }
-    const QString path = blobPath(directory, id, extension);
     if (!writeFileAtomicallyAt(blobs.get(), blobFileName(id, extension), bytes)) {
         const int error = errno;
-        model.lastWriteLackedSpace = lacksSpace(error);
-        qCWarning(lcStorage) << "cannot write the data file" << path << "of" << bytes.size()
-                             << "bytes:" << std::strerror(error);
+        *lackedSpace = lacksSpace(error);
+        qCWarning(lcStorage) << "cannot write the data file" << blobPath(directory, id, extension) << "of"
+                             << bytes.size() << "bytes:" << std::strerror(error);
         return false;
     }
-    model.lastWriteLackedSpace = false;
     return true;
+}
+
+bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension)
+{
+    bool lackedSpace = false;
+    const bool written = writeBlobFile(boardDirectory(model), bytes, id, extension, &lackedSpace);
+    model.lastWriteLackedSpace = lackedSpace;
+    return written;
 }
 
 void removeDataFiles(const QString &directory, const QUuid &id, const QStringList &extensions)

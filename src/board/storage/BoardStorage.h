@@ -45,6 +45,9 @@ bool saveBoard(BoardModel &model);
 // and then the model's lastWriteLackedSpace says whether space ran out. Everything below the
 // board folder is reached from it without following links.
 bool writeBlob(BoardModel &model, const QByteArray &bytes, const QUuid &id, const QString &extension);
+// The same on any thread, for the folder given; *lackedSpace says whether space ran out.
+bool writeBlobFile(const QString &directory, const QByteArray &bytes, const QUuid &id, const QString &extension,
+                   bool *lackedSpace);
 
 // Removes the tile's data files, except the one with the kept extension. Errors are ignored.
 // With a save queue that happens once a document that no longer names them is durable.

@@ -79,6 +79,7 @@ struct X11Pasteboard::Private {
     qint64 changeCount = 1;
     std::atomic<qint64> maximumDocumentTransfer = defaultTransferLimit;
     std::atomic<qint64> maximumPictureTransfer = defaultPictureTransferLimit;
+    std::atomic<qint64> keptPngPixels = defaultKeptPngPixels;
     // The limit of the flavour being fetched.
     qint64 maximumTransfer() const
     {
@@ -97,6 +98,8 @@ struct X11Pasteboard::Private {
         QHash<QString, QByteArray> data;
         QSet<QString> pending;
         QList<QImage> images;
+        // The PNG's structure, checked as its chunks came in.
+        std::optional<PngVerdict> pngVerdict;
     } foreign;
     // Converts HTML-only copies to RTF off both the caller's and the X thread: a web page of a
     // megabyte takes over a second.
@@ -159,6 +162,10 @@ struct X11Pasteboard::Private {
         bool incremental = false;
         QByteArray buffer;
         QElapsedTimer sinceProgress;
+        // A PNG arriving in chunks is checked chunk by chunk while the owner sends the next one,
+        // unless capture would redraw it anyway (then the check is dropped).
+        std::unique_ptr<PngStreamCheck> pngCheck;
+        bool pngSizeKnown = false;
     } request;
     quint64 workerGeneration = 0;
     struct Outgoing {
@@ -187,6 +194,9 @@ struct X11Pasteboard::Private {
     void targetsArrived(const QByteArray &data);
     void selectionNotify(const xcb_selection_notify_event_t *event);
     void propertyNotify(const xcb_property_notify_event_t *event);
+    // Feeds an arrived chunk of a PNG to its check, dropping the check for a PNG too large to be
+    // kept as copied.
+    void checkPngChunk(const QByteArray &chunk);
     void serve(const xcb_selection_request_event_t *event);
     bool serveTarget(xcb_window_t window, xcb_atom_t property, xcb_atom_t target, const Own &content);
     void checkTimeouts();
@@ -508,6 +518,10 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
 {
     const Fetch fetch = request.fetch;
     request.active = false;
+    std::optional<PngVerdict> verdict;
+    if (data && request.pngCheck)
+        verdict = request.pngCheck->finish();
+    request.pngCheck.reset();
     if (fetch.key == QLatin1String("TARGETS")) {
         targetsArrived(data.value_or(QByteArray()));
     } else {
@@ -558,6 +572,8 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
                 }
             } else if (data && fetch.key != x11mime::imageObjectKey) {
                 foreign.data.insert(fetch.key, *data);
+                if (fetch.key == PasteboardType::png)
+                    foreign.pngVerdict = verdict;
             }
             foreign.images.append(images);
         }
@@ -644,6 +660,8 @@ void X11Pasteboard::Private::selectionNotify(const xcb_selection_notify_event_t 
         // Deleting the INCR property (done by the read) asks the owner for the first chunk.
         request.incremental = true;
         request.buffer.reserve(qsizetype(announced));
+        if (request.fetch.key == PasteboardType::png)
+            request.pngCheck = std::make_unique<PngStreamCheck>();
         request.sinceProgress.start();
         return;
     }
@@ -680,6 +698,8 @@ void X11Pasteboard::Private::propertyNotify(const xcb_property_notify_event_t *e
             request.buffer.reserve(qsizetype(std::min<qint64>(
                 limit, std::max<qint64>(request.buffer.capacity() * 2, request.buffer.size() + chunk->size()))));
         request.buffer.append(*chunk);
+        if (request.pngCheck)
+            checkPngChunk(*chunk);
         return;
     }
     if (event->state == XCB_PROPERTY_DELETE) {
@@ -699,6 +719,26 @@ void X11Pasteboard::Private::propertyNotify(const xcb_property_notify_event_t *e
             return;
         }
     }
+}
+
+void X11Pasteboard::Private::checkPngChunk(const QByteArray &chunk)
+{
+    if (!request.pngSizeKnown && request.buffer.size() >= 24) {
+        // IHDR's width and height come right after the signature and its chunk header.
+        const auto *at = reinterpret_cast<const uchar *>(request.buffer.constData()) + 16;
+        const qint64 width = qint64(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3];
+        const qint64 height = qint64(at[4]) << 24 | at[5] << 16 | at[6] << 8 | at[7];
+        request.pngSizeKnown = true;
+        if (width * height > keptPngPixels.load()) {
+            request.pngCheck.reset();
+            return;
+        }
+    }
+    if (request.buffer.size() > maximumDocumentTransfer.load()) {
+        request.pngCheck.reset();
+        return;
+    }
+    request.pngCheck->feed(chunk);
 }
 
 // Gives up an INCR transfer (too big or stalled) and the rest of this owner's targets: an INCR
@@ -934,6 +974,7 @@ void X11Pasteboard::setTransferLimits(TransferLimits limits)
 {
     d->maximumDocumentTransfer = limits.document;
     d->maximumPictureTransfer = limits.picture;
+    d->keptPngPixels = limits.keptPngPixels;
 }
 
 void X11Pasteboard::setRequestTimeout(int milliseconds)
@@ -984,6 +1025,18 @@ std::optional<QByteArray> X11Pasteboard::dataForType(const QString &type) const
     if (it == d->foreign.data.constEnd())
         return std::nullopt;
     return *it;
+}
+
+std::optional<PngVerdict> X11Pasteboard::arrivalPngCheck(const QString &type, const QByteArray &bytes) const
+{
+    QMutexLocker lock(&d->mutex);
+    if (d->own.active || type != PasteboardType::png || !d->foreign.pngVerdict)
+        return std::nullopt;
+    // The same bytes, not equal ones: the caller's copy shares the buffer the check was made of.
+    const QByteArray held = d->foreign.data.value(type);
+    if (held.constData() != bytes.constData() || held.size() != bytes.size())
+        return std::nullopt;
+    return d->foreign.pngVerdict;
 }
 
 std::optional<QString> X11Pasteboard::stringForType(const QString &type) const

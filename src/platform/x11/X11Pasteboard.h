@@ -39,6 +39,9 @@ public:
     QList<PasteboardItem> pasteboardItems() const override;
     std::optional<QByteArray> dataForType(const QString &type) const override;
     std::optional<QString> stringForType(const QString &type) const override;
+    // A PNG that came in chunks (INCR) within the kept limits is checked on the worker as it
+    // arrives.
+    std::optional<PngVerdict> arrivalPngCheck(const QString &type, const QByteArray &bytes) const override;
     bool canReadURLs() const override;
     QList<QUrl> readURLs() const override;
     bool canReadImages() const override;

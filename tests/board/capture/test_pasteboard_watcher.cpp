@@ -6,6 +6,7 @@
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
 #include "board/model/BoardPreferences.h"
+#include "board/storage/BoardDocument.h"
 #include "board/storage/BoardStorage.h"
 #include "platform/AtomicFile.h"
 #include "platform/fake/FakePasteboard.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 
@@ -458,7 +460,8 @@ private slots:
         QCOMPARE(board.pasteboard.transferLimits(), withoutHugeCopies);
         board.preferences.setAcceptsHugeCopies(true);
         board.tick();
-        QCOMPARE(board.pasteboard.transferLimits(), (TransferLimits{hugeCopyTransferLimit, hugeCopyTransferLimit}));
+        QCOMPARE(board.pasteboard.transferLimits(),
+                 (TransferLimits{hugeCopyTransferLimit, hugeCopyTransferLimit, std::numeric_limits<qint64>::max()}));
         board.preferences.setAcceptsHugeCopies(false);
         board.tick();
         QCOMPARE(board.pasteboard.transferLimits(), withoutHugeCopies);
@@ -537,6 +540,119 @@ private slots:
         QCOMPARE(board.queue.pendingCount(), 1);
         QVERIFY(board.queue.finishNext());
         QCOMPARE(board.texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+        QVERIFY(!board.pending());
+    }
+
+    // The data file of a new tile is written durably with the read, off the main thread; the
+    // tile is added once it is there, under the file's id.
+    void aNewTilesDataFileIsWrittenWithTheRead_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("PNG") << PasteboardType::png << noisePng() << QStringLiteral("png");
+        QTest::newRow("RTF") << PasteboardType::rtf << QByteArray("{\\rtf1\\ansi styled words}")
+                             << QStringLiteral("rtf");
+    }
+    void aNewTilesDataFileIsWrittenWithTheRead()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, extension);
+        QueuedBoard board;
+        startWatching(*board.model);
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(type, bytes);
+        board.pasteboard.announceArrival();
+        board.scheduler.runPending();
+        QVERIFY(board.queue.workNext());
+        const QDir blobs(board.dir.path() + QStringLiteral("/blobs"));
+        const QStringList files = blobs.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first().endsWith(QLatin1Char('.') + extension));
+        QFile written(blobs.filePath(files.first()));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), bytes);
+        QVERIFY(board.model->tiles().isEmpty());
+
+        QVERIFY(board.queue.finishNext());
+        QCOMPARE(board.model->tiles().size(), 1);
+        const Tile &tile = board.model->tiles().first();
+        QCOMPARE(files.first(), canonicalIdString(tile.id) + QLatin1Char('.') + extension);
+        QCOMPARE(blobs.entryList(QDir::Files), files);
+        QVERIFY(!board.pending());
+
+        // The same copy again refreshes that tile and writes nothing.
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(type, bytes);
+        board.pasteboard.announceArrival();
+        board.scheduler.runPending();
+        QVERIFY(board.queue.finishNext());
+        QCOMPARE(board.model->tiles().size(), 1);
+        QCOMPARE(blobs.entryList(QDir::Files), files);
+    }
+
+    // A data file that cannot be written leaves no tile and nothing half-written, and the copy
+    // is tried again; one written for a read whose model is gone is removed.
+    void aDataFileNoTileTakesIsNotLeftBehind()
+    {
+        const QByteArray png = noisePng();
+        {
+            QueuedBoard board;
+            startWatching(*board.model);
+            g_writeCalls = 0;
+            g_writeError = EIO;
+            setFileWriteCallsForTesting({countedWrite, nullptr});
+            board.pasteboard.beginForeignCopy();
+            board.pasteboard.offer(PasteboardType::png, png);
+            board.pasteboard.announceArrival();
+            board.scheduler.runPending();
+            QVERIFY(board.queue.finishNext());
+            setFileWriteCallsForTesting({});
+            QVERIFY(g_writeCalls > 0);
+            QVERIFY(board.model->tiles().isEmpty());
+            QVERIFY(board.pending());
+            const QDir blobs(board.dir.path() + QStringLiteral("/blobs"));
+            QCOMPARE(blobs.entryList(QDir::Files | QDir::Hidden), QStringList());
+
+            board.tick();
+            QVERIFY(board.queue.finishNext());
+            QCOMPARE(board.model->tiles().size(), 1);
+            QCOMPARE(blobs.entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+        {
+            QueuedBoard board;
+            startWatching(*board.model);
+            board.pasteboard.beginForeignCopy();
+            board.pasteboard.offer(PasteboardType::png, png);
+            board.pasteboard.announceArrival();
+            board.scheduler.runPending();
+            QVERIFY(board.queue.workNext());
+            const QDir blobs(board.dir.path() + QStringLiteral("/blobs"));
+            QCOMPARE(blobs.entryList(QDir::Files).size(), 1);
+            board.model.reset();
+            QVERIFY(board.queue.finishNext());
+            QCOMPARE(blobs.entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
+
+    // A text copied while a large picture's file is still being written comes after it.
+    void aCopyMadeWhileAPictureIsWrittenComesAfterIt()
+    {
+        QueuedBoard board;
+        startWatching(*board.model);
+        board.pasteboard.beginForeignCopy();
+        board.pasteboard.offer(PasteboardType::png, noisePng());
+        board.pasteboard.announceArrival();
+        board.scheduler.runPending();
+        QVERIFY(board.queue.workNext());
+        board.copyAndAnnounce(QStringLiteral("after the picture"));
+        board.scheduler.runPending();
+        QCOMPARE(board.queue.pendingCount(), 1);
+        QVERIFY(board.queue.finishNext());
+        QVERIFY(board.queue.finishNext());
+        QCOMPARE(board.texts(), (QStringList{QStringLiteral("after the picture"), QStringLiteral("<other>")}));
+        QVERIFY(board.model->tiles().last().content.isImage());
         QVERIFY(!board.pending());
     }
 

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -328,6 +329,8 @@ private slots:
     void transfersStopAtTheLimit();
     void picturesMayArriveLargerThanDocuments_data();
     void picturesMayArriveLargerThanDocuments();
+    void pngIsCheckedAsItArrives_data();
+    void pngIsCheckedAsItArrives();
     void ownWritesReadBackWithXclip_data();
     void ownWritesReadBackWithXclip();
     void fastReaderSeesTheWholeOwnWrite_data();
@@ -711,6 +714,59 @@ void X11PasteboardEndToEnd::picturesMayArriveLargerThanDocuments()
     QCOMPARE(data.has_value(), arrives);
     if (arrives)
         QVERIFY(*data == bytes);
+}
+
+void X11PasteboardEndToEnd::pngIsCheckedAsItArrives_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<int>("verdict"); // a PngVerdict, or -1 for none made on arrival
+
+    QImage image(900, 700, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    const QByteArray photo = encodedImage(image, "PNG");
+    QVERIFY(photo.size() > 1024 * 1024); // several INCR chunks
+    QByteArray damaged = photo;
+    damaged[photo.size() / 2] = char(damaged[photo.size() / 2] ^ 0x40);
+    // The header of a PNG capture would redraw rather than keep: the check is not even begun.
+    QByteArray tooManyPixels = photo;
+    const char width[4] = {0, 0, char(0x27), char(0x10)}; // 10,000 by 10,000
+    tooManyPixels.replace(16, 4, width, 4).replace(20, 4, width, 4);
+
+    QTest::newRow("photo over INCR") << photo << int(PngVerdict::whole);
+    QTest::newRow("damaged in the middle") << damaged << int(PngVerdict::damaged);
+    QTest::newRow("cut short") << photo.left(photo.size() - 100) << int(PngVerdict::damaged);
+    QTest::newRow("more pixels than are kept") << tooManyPixels << -1;
+    QTest::newRow("small, in one property") << encoded(40, 30, "PNG") << -1;
+}
+
+// A PNG arriving in INCR chunks is checked while it comes in, with the verdict the whole-file
+// check gives; one in a single property, or one capture would redraw, is left to capture.
+void X11PasteboardEndToEnd::pngIsCheckedAsItArrives()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(int, verdict);
+    X11Session session(false);
+    QVERIFY2(session.isRunning(), qPrintable(session.errorString()));
+    X11Pasteboard pasteboard;
+    pasteboard.setTransferLimits(captureTransferLimits(false));
+    X11Pasteboard owner;
+    const qint64 before = pasteboard.changeCount();
+    owner.clearContents();
+    QVERIFY(owner.setData(png, PasteboardType::png));
+    owner.publishContents();
+    QTRY_VERIFY(pasteboard.changeCount() != before);
+    QVERIFY(settle(pasteboard, 30000));
+    const std::optional<QByteArray> data = pasteboard.dataForType(PasteboardType::png);
+    QVERIFY(data && *data == png);
+    const std::optional<PngVerdict> check = pasteboard.arrivalPngCheck(PasteboardType::png, *data);
+    QCOMPARE(check ? int(*check) : -1, verdict);
+    if (check)
+        QCOMPARE(*check, checkPngStructure(png));
+    // Equal bytes from elsewhere are not the ones checked.
+    QVERIFY(!pasteboard.arrivalPngCheck(PasteboardType::png, QByteArray(data->constData(), data->size())));
 }
 
 void X11PasteboardEndToEnd::ownWritesReadBackWithXclip_data()

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The Tesserine developers
+
+#pragma once
+
+#include <QByteArrayView>
+#include <memory>
+#include <optional>
+
+namespace tesserine {
+
+// What a structural check of PNG bytes found: every chunk whole with its CRC right, IHDR first
+// and IEND last, the image data inflating to exactly the rows IHDR announces, each row with a
+// known filter (whole); something a decoder would stop at (damaged); or something only a decoder
+// can settle, such as an interlaced image or a damaged ancillary chunk (undecided).
+enum class PngVerdict { whole, damaged, undecided };
+
+// The same check made on bytes as they arrive, piece by piece, so that a transfer's last piece
+// leaves little to do. Its verdict is the whole-file check's for the same bytes, however they
+// were split. Not thread-safe; one object per stream.
+class PngStreamCheck {
+public:
+    PngStreamCheck();
+    ~PngStreamCheck();
+    PngStreamCheck(const PngStreamCheck &) = delete;
+    PngStreamCheck &operator=(const PngStreamCheck &) = delete;
+
+    // The next bytes of the stream. Bytes after a settled verdict are only counted.
+    void feed(QByteArrayView bytes);
+    // Settled before the end: later bytes cannot change it.
+    std::optional<PngVerdict> settled() const;
+    // The verdict for all bytes fed so far taken as the whole file.
+    PngVerdict finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// The check of a whole file in one go.
+PngVerdict checkPngStructure(QByteArrayView data);
+
+} // namespace tesserine
