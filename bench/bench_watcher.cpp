@@ -14,6 +14,7 @@
 // Usage: bench_watcher [--idle-seconds N] [--copies N] [--png N]   (defaults: 300 s, 100, 0)
 // Needs Xvfb, openbox, xterm, xdotool and xclip.
 #include "board/capture/CaptureQueue.h"
+#include "board/capture/ContentCapture.h"
 #include "board/capture/PasteboardWatcher.h"
 #include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
@@ -359,6 +360,8 @@ int main(int argc, char **argv)
     // --- copy -> saved latency ------------------------------------------------------------
     // The floor: another client that only fetches what is offered, told on its worker thread.
     X11Pasteboard plain;
+    // Only the fetch: no PNG is checked as it arrives there.
+    plain.setTransferLimits({defaultTransferLimit, defaultPictureTransferLimit, 0});
     std::atomic<qint64> plainArrival = 0;
     plain.setArrivalHandler([&] { plainArrival = monotonicNanoseconds(); });
     QList<double> latencies;
@@ -417,10 +420,18 @@ int main(int argc, char **argv)
 
     // --- photo PNG copy -> saved ---------------------------------------------------------------
     X11Pasteboard source;
+    // A third client that fetches as capture does, checking the PNG as its chunks arrive: where
+    // the transfer ends when it is paced by the check.
+    X11Pasteboard checking;
+    checking.setTransferLimits(captureTransferLimits(false));
+    std::atomic<qint64> checkedArrival = 0;
+    checking.setArrivalHandler([&] { checkedArrival = monotonicNanoseconds(); });
     bool allPngsSaved = true;
     for (const QSize size : {QSize(3840, 2160), QSize(1920, 1080)}) {
         QList<double> pngLatencies;
         QList<double> pngTransfers;
+        QList<double> checkedTransfers;
+        QList<double> tilesAdded;
         qsizetype bytes = 0;
         double floor = 0;
         for (int i = 0; i < pngCopies; ++i) {
@@ -430,6 +441,7 @@ int main(int argc, char **argv)
                 floor = durableWriteFloor(env.boardDirectory, png);
             spin(300);
             plainArrival = 0;
+            checkedArrival = 0;
             const qint64 start = monotonicNanoseconds();
             QElapsedTimer timer;
             timer.start();
@@ -446,6 +458,7 @@ int main(int argc, char **argv)
                             model.tiles().size() + model.archive().size() == before)
                             return false;
                         id = model.tiles().first().id;
+                        tilesAdded.append(double(timer.nsecsElapsed()) / 1e6);
                         return true;
                     },
                     20000) &&
@@ -459,6 +472,9 @@ int main(int argc, char **argv)
             spinUntil([&] { return plainArrival != 0; }, 5000);
             if (plainArrival != 0)
                 pngTransfers.append(double(plainArrival - start) / 1e6);
+            spinUntil([&] { return checkedArrival != 0; }, 5000);
+            if (checkedArrival != 0)
+                checkedTransfers.append(double(checkedArrival - start) / 1e6);
         }
         if (pngCopies == 0)
             continue;
@@ -472,6 +488,12 @@ int main(int argc, char **argv)
                     pngLatencies.isEmpty() ? 0.0 : *std::max_element(pngLatencies.begin(), pngLatencies.end()), plain50,
                     pngTransfers.isEmpty() ? 0.0 : *std::min_element(pngTransfers.begin(), pngTransfers.end()),
                     plain50 > 0 ? p50 / plain50 : 0.0, floor, plain50 + floor);
+        std::printf("  the same transfer with the PNG checked as it arrives: p50 %.1f ms, min %.1f ms; tile added "
+                    "p50 %.1f ms\n",
+                    tesserine::bench::percentile(checkedTransfers, 0.5),
+                    checkedTransfers.isEmpty() ? 0.0
+                                               : *std::min_element(checkedTransfers.begin(), checkedTransfers.end()),
+                    tesserine::bench::percentile(tilesAdded, 0.5));
         std::fflush(stdout);
     }
     return latencies.size() == copies && allPngsSaved ? 0 : 1;

@@ -256,4 +256,39 @@ PngVerdict checkPngStructure(QByteArrayView data)
     return check.finish();
 }
 
+ArrivingPngCheck::ArrivingPngCheck(qint64 byteLimit, qint64 pixelLimit)
+    : m_byteLimit(byteLimit), m_pixelLimit(pixelLimit)
+{}
+
+void ArrivingPngCheck::feed(QByteArrayView piece)
+{
+    if (m_givenUp)
+        return;
+    m_received += piece.size();
+    if (m_received > m_byteLimit) {
+        m_givenUp = true;
+        return;
+    }
+    // IHDR's width and height come right after the signature and IHDR's length and type.
+    constexpr qsizetype sizeEnd = 24;
+    if (m_head.size() < sizeEnd) {
+        m_head += piece.first(std::min<qsizetype>(piece.size(), sizeEnd - m_head.size()));
+        if (m_head.size() == sizeEnd) {
+            const auto *size = reinterpret_cast<const uchar *>(m_head.constData()) + 16;
+            if (qint64(bigEndian32(size)) * qint64(bigEndian32(size + 4)) > m_pixelLimit) {
+                m_givenUp = true;
+                return;
+            }
+        }
+    }
+    m_check.feed(piece);
+}
+
+std::optional<PngVerdict> ArrivingPngCheck::finish()
+{
+    if (m_givenUp)
+        return std::nullopt;
+    return m_check.finish();
+}
+
 } // namespace tesserine

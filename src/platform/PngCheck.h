@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
 #include <optional>
@@ -39,5 +40,25 @@ private:
 
 // The check of a whole file in one go.
 PngVerdict checkPngStructure(QByteArrayView data);
+
+// The check a pasteboard makes of a PNG while it arrives, given up for one that capture would
+// redraw rather than keep as copied (more bytes than byteLimit, or more pixels than pixelLimit by
+// its header): inflating that would only slow the transfer down.
+class ArrivingPngCheck {
+public:
+    ArrivingPngCheck(qint64 byteLimit, qint64 pixelLimit);
+
+    void feed(QByteArrayView piece);
+    // The verdict for the bytes fed as a whole transfer; none when the check was given up.
+    std::optional<PngVerdict> finish();
+
+private:
+    PngStreamCheck m_check;
+    qint64 m_byteLimit;
+    qint64 m_pixelLimit;
+    qint64 m_received = 0;
+    QByteArray m_head; // the signature and IHDR's start, until the size is known
+    bool m_givenUp = false;
+};
 
 } // namespace tesserine

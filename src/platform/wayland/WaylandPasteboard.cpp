@@ -87,6 +87,7 @@ struct WaylandPasteboard::Private {
     qint64 changeCount = 1;
     std::atomic<qint64> maximumDocumentTransfer = defaultTransferLimit;
     std::atomic<qint64> maximumPictureTransfer = defaultPictureTransferLimit;
+    std::atomic<qint64> keptPngPixels = defaultKeptPngPixels;
     std::atomic<int> requestTimeout = 3000;
 
     // Another program's content, as far as it has arrived.
@@ -97,6 +98,8 @@ struct WaylandPasteboard::Private {
         QHash<QString, QByteArray> data;
         QSet<QString> pending;
         QList<QImage> images;
+        // The PNG's structure, checked as it came through the pipe.
+        std::optional<PngVerdict> pngVerdict;
     } foreign;
     quint64 workerGeneration = 0;
     // The selection whose arrival was last announced (or, the one present at start, is not to be).
@@ -172,6 +175,8 @@ struct WaylandPasteboard::Private {
         quint64 generation = 0;
         QByteArray buffer;
         QElapsedTimer sinceProgress;
+        std::unique_ptr<ArrivingPngCheck> pngCheck;
+        std::optional<PngVerdict> pngVerdict;
     };
     std::list<Transfer> incoming;
     struct Outgoing {
@@ -545,15 +550,17 @@ void WaylandPasteboard::Private::startTransfer(const Fetch &fetch, quint64 gener
     if (!selection || ::pipe2(fds, O_CLOEXEC) < 0) {
         if (selection)
             qCWarning(lcWayland) << "cannot make a pipe for" << fetch.target << ":" << std::strerror(errno);
-        finishTransfer(Transfer{fetch, -1, generation, {}, {}}, std::nullopt);
+        finishTransfer(Transfer{fetch, -1, generation, {}, {}, {}, {}}, std::nullopt);
         return;
     }
     ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     datacontrol::receive(selection->proxy, fetch.target.toUtf8().constData(), fds[1]);
     // The request carries a copy of the descriptor.
     ::close(fds[1]);
-    Transfer transfer{fetch, fds[0], generation, {}, {}};
+    Transfer transfer{fetch, fds[0], generation, {}, {}, {}, {}};
     transfer.sinceProgress.start();
+    if (fetch.key == PasteboardType::png)
+        transfer.pngCheck = std::make_unique<ArrivingPngCheck>(maximumDocumentTransfer.load(), keptPngPixels.load());
     incoming.push_back(std::move(transfer));
 }
 
@@ -575,10 +582,14 @@ void WaylandPasteboard::Private::readTransfer(std::list<Transfer>::iterator it)
             }
             transfer.buffer.append(chunk, n);
             transfer.sinceProgress.start();
+            if (transfer.pngCheck)
+                transfer.pngCheck->feed(QByteArrayView(chunk, n));
             continue;
         }
         if (n == 0) {
             closeFd(transfer.fd);
+            if (transfer.pngCheck)
+                transfer.pngVerdict = transfer.pngCheck->finish();
             finishTransfer(transfer, std::move(transfer.buffer));
             incoming.erase(it);
             return;
@@ -652,6 +663,8 @@ void WaylandPasteboard::Private::fileTransfer(const Transfer &transfer, std::opt
         }
     } else if (data && fetch.key != x11mime::imageObjectKey) {
         foreign.data.insert(fetch.key, *data);
+        if (fetch.key == PasteboardType::png)
+            foreign.pngVerdict = transfer.pngVerdict;
     }
     foreign.images.append(images);
 }
@@ -890,6 +903,7 @@ void WaylandPasteboard::setTransferLimits(TransferLimits limits)
 {
     d->maximumDocumentTransfer = limits.document;
     d->maximumPictureTransfer = limits.picture;
+    d->keptPngPixels = limits.keptPngPixels;
 }
 
 void WaylandPasteboard::setRequestTimeout(int milliseconds)
@@ -940,6 +954,18 @@ std::optional<QByteArray> WaylandPasteboard::dataForType(const QString &type) co
     if (it == d->foreign.data.constEnd())
         return std::nullopt;
     return *it;
+}
+
+std::optional<PngVerdict> WaylandPasteboard::arrivalPngCheck(const QString &type, const QByteArray &bytes) const
+{
+    QMutexLocker lock(&d->mutex);
+    if (d->own.active || type != PasteboardType::png || !d->foreign.pngVerdict)
+        return std::nullopt;
+    // The same bytes, not equal ones: the caller's copy shares the buffer the check was made of.
+    const QByteArray held = d->foreign.data.value(type);
+    if (held.constData() != bytes.constData() || held.size() != bytes.size())
+        return std::nullopt;
+    return d->foreign.pngVerdict;
 }
 
 std::optional<QString> WaylandPasteboard::stringForType(const QString &type) const

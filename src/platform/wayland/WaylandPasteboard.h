@@ -44,6 +44,8 @@ public:
     QList<PasteboardItem> pasteboardItems() const override;
     std::optional<QByteArray> dataForType(const QString &type) const override;
     std::optional<QString> stringForType(const QString &type) const override;
+    // A PNG is checked on the worker as it comes through the pipe, within the kept limits.
+    std::optional<PngVerdict> arrivalPngCheck(const QString &type, const QByteArray &bytes) const override;
     bool canReadURLs() const override;
     QList<QUrl> readURLs() const override;
     bool canReadImages() const override;

@@ -104,6 +104,9 @@ struct X11Pasteboard::Private {
     // Converts HTML-only copies to RTF off both the caller's and the X thread: a web page of a
     // megabyte takes over a second.
     QThreadPool converter;
+    // Checks an arriving PNG's chunks in order, beside the transfer: inflating them on the worker
+    // would hold up each next chunk.
+    QThreadPool checker;
 
     // This process's content while it owns the selection.
     // Bytes made on the first request for them, once, by whichever thread asks first.
@@ -164,8 +167,7 @@ struct X11Pasteboard::Private {
         QElapsedTimer sinceProgress;
         // A PNG arriving in chunks is checked chunk by chunk while the owner sends the next one,
         // unless capture would redraw it anyway (then the check is dropped).
-        std::unique_ptr<PngStreamCheck> pngCheck;
-        bool pngSizeKnown = false;
+        std::shared_ptr<ArrivingPngCheck> pngCheck;
     } request;
     quint64 workerGeneration = 0;
     struct Outgoing {
@@ -194,9 +196,6 @@ struct X11Pasteboard::Private {
     void targetsArrived(const QByteArray &data);
     void selectionNotify(const xcb_selection_notify_event_t *event);
     void propertyNotify(const xcb_property_notify_event_t *event);
-    // Feeds an arrived chunk of a PNG to its check, dropping the check for a PNG too large to be
-    // kept as copied.
-    void checkPngChunk(const QByteArray &chunk);
     void serve(const xcb_selection_request_event_t *event);
     bool serveTarget(xcb_window_t window, xcb_atom_t property, xcb_atom_t target, const Own &content);
     void checkTimeouts();
@@ -226,6 +225,8 @@ X11Pasteboard::Private::~Private()
     }
     converter.clear();
     converter.waitForDone();
+    checker.clear();
+    checker.waitForDone();
     if (connection) {
         if (requestor != XCB_NONE)
             xcb_destroy_window(connection, requestor);
@@ -327,6 +328,7 @@ bool X11Pasteboard::Private::connect(const QByteArray &displayName)
     xcb_flush(connection);
 
     converter.setMaxThreadCount(1);
+    checker.setMaxThreadCount(1);
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         qCWarning(lcX11) << "cannot make the clipboard thread's wake-up descriptor:" << std::strerror(errno);
@@ -518,9 +520,26 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
 {
     const Fetch fetch = request.fetch;
     request.active = false;
-    std::optional<PngVerdict> verdict;
-    if (data && request.pngCheck)
-        verdict = request.pngCheck->finish();
+    if (data && request.pngCheck) {
+        // The check may still be behind the transfer: the PNG is filed, and stops being pending,
+        // with its verdict once the checker has caught up.
+        checker.start(
+            [this, check = std::move(request.pngCheck), generation = workerGeneration, bytes = std::move(*data)] {
+                const std::optional<PngVerdict> verdict = check->finish();
+                {
+                    QMutexLocker lock(&mutex);
+                    if (foreign.generation != generation)
+                        return;
+                    foreign.pending.remove(PasteboardType::png);
+                    foreign.data.insert(PasteboardType::png, bytes);
+                    foreign.pngVerdict = verdict;
+                }
+                announceArrival(generation);
+            });
+        startRequest();
+        announceArrival(workerGeneration);
+        return;
+    }
     request.pngCheck.reset();
     if (fetch.key == QLatin1String("TARGETS")) {
         targetsArrived(data.value_or(QByteArray()));
@@ -572,8 +591,6 @@ void X11Pasteboard::Private::finishRequest(std::optional<QByteArray> data)
                 }
             } else if (data && fetch.key != x11mime::imageObjectKey) {
                 foreign.data.insert(fetch.key, *data);
-                if (fetch.key == PasteboardType::png)
-                    foreign.pngVerdict = verdict;
             }
             foreign.images.append(images);
         }
@@ -661,7 +678,7 @@ void X11Pasteboard::Private::selectionNotify(const xcb_selection_notify_event_t 
         request.incremental = true;
         request.buffer.reserve(qsizetype(announced));
         if (request.fetch.key == PasteboardType::png)
-            request.pngCheck = std::make_unique<PngStreamCheck>();
+            request.pngCheck = std::make_shared<ArrivingPngCheck>(maximumDocumentTransfer.load(), keptPngPixels.load());
         request.sinceProgress.start();
         return;
     }
@@ -698,8 +715,17 @@ void X11Pasteboard::Private::propertyNotify(const xcb_property_notify_event_t *e
             request.buffer.reserve(qsizetype(std::min<qint64>(
                 limit, std::max<qint64>(request.buffer.capacity() * 2, request.buffer.size() + chunk->size()))));
         request.buffer.append(*chunk);
-        if (request.pngCheck)
-            checkPngChunk(*chunk);
+        if (request.pngCheck) {
+            checker.start([this, check = request.pngCheck, generation = workerGeneration, piece = *chunk] {
+                {
+                    // A copy replaced meanwhile is not worth checking.
+                    QMutexLocker lock(&mutex);
+                    if (foreign.generation != generation)
+                        return;
+                }
+                check->feed(piece);
+            });
+        }
         return;
     }
     if (event->state == XCB_PROPERTY_DELETE) {
@@ -719,26 +745,6 @@ void X11Pasteboard::Private::propertyNotify(const xcb_property_notify_event_t *e
             return;
         }
     }
-}
-
-void X11Pasteboard::Private::checkPngChunk(const QByteArray &chunk)
-{
-    if (!request.pngSizeKnown && request.buffer.size() >= 24) {
-        // IHDR's width and height come right after the signature and its chunk header.
-        const auto *at = reinterpret_cast<const uchar *>(request.buffer.constData()) + 16;
-        const qint64 width = qint64(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3];
-        const qint64 height = qint64(at[4]) << 24 | at[5] << 16 | at[6] << 8 | at[7];
-        request.pngSizeKnown = true;
-        if (width * height > keptPngPixels.load()) {
-            request.pngCheck.reset();
-            return;
-        }
-    }
-    if (request.buffer.size() > maximumDocumentTransfer.load()) {
-        request.pngCheck.reset();
-        return;
-    }
-    request.pngCheck->feed(chunk);
 }
 
 // Gives up an INCR transfer (too big or stalled) and the rest of this owner's targets: an INCR
