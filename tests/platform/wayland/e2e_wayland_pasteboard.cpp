@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -394,6 +395,50 @@ private slots:
         QVERIFY(settle(pasteboard));
         QVERIFY(!pasteboard.dataForType(PasteboardType::string));
         QCOMPARE(pasteboard.dataForType(PasteboardType::png), std::optional<QByteArray>(png));
+        m_session.stopBackground(source);
+    }
+
+    // A PNG is checked as it comes through the pipe, with the verdict the whole-file check gives;
+    // one capture would redraw is left to capture.
+    void pngIsCheckedAsItArrives_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<int>("verdict"); // a PngVerdict, or -1 for none made on arrival
+        QImage image(300, 200, QImage::Format_RGB32);
+        QRandomGenerator random(5);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, random.generate() | 0xff000000u);
+        const QByteArray photo = encodedImage(image, "PNG");
+        QByteArray damaged = photo;
+        damaged[photo.size() / 2] = char(damaged[photo.size() / 2] ^ 0x40);
+        QByteArray tooManyPixels = photo;
+        const char side[4] = {0, 0, char(0x27), char(0x10)}; // 10,000 by 10,000
+        tooManyPixels.replace(16, 4, side, 4).replace(20, 4, side, 4);
+        QTest::newRow("photo") << photo << int(PngVerdict::whole);
+        QTest::newRow("damaged in the middle") << damaged << int(PngVerdict::damaged);
+        QTest::newRow("cut short") << photo.left(photo.size() - 100) << int(PngVerdict::damaged);
+        QTest::newRow("more pixels than are kept") << tooManyPixels << -1;
+    }
+    void pngIsCheckedAsItArrives()
+    {
+        QFETCH(QByteArray, png);
+        QFETCH(int, verdict);
+        QTemporaryDir dir;
+        WaylandPasteboard pasteboard;
+        pasteboard.setTransferLimits(captureTransferLimits(false));
+        const qint64 before = pasteboard.changeCount();
+        QProcess *source = offer(
+            {QStringLiteral("--type"), QStringLiteral("image/png"), writeFile(dir, QStringLiteral("copy.png"), png)});
+        QVERIFY(source);
+        QTRY_COMPARE(pasteboard.changeCount(), before + 1);
+        QVERIFY(settle(pasteboard));
+        const std::optional<QByteArray> data = pasteboard.dataForType(PasteboardType::png);
+        QVERIFY(data && *data == png);
+        const std::optional<PngVerdict> check = pasteboard.arrivalPngCheck(PasteboardType::png, *data);
+        QCOMPARE(check ? int(*check) : -1, verdict);
+        if (check)
+            QCOMPARE(*check, checkPngStructure(png));
         m_session.stopBackground(source);
     }
 
