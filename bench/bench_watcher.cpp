@@ -11,7 +11,8 @@
 // transfer at a time), beside the floor of their durable write: the same bytes written and
 // fsync'd into a new file in the board's folder.
 // Saved means board.json on disk names the copy, as the application's save queue writes it.
-// Usage: bench_watcher [--idle-seconds N] [--copies N] [--png N]   (defaults: 300 s, 100, 0)
+// Usage: bench_watcher [--idle-seconds N] [--copies N] [--png N] [--png-checked]
+//        (defaults: 300 s, 100, 0)
 // Needs Xvfb, openbox, xterm, xdotool and xclip.
 #include "board/capture/CaptureQueue.h"
 #include "board/capture/ContentCapture.h"
@@ -51,6 +52,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -252,6 +254,7 @@ int main(int argc, char **argv)
     int idleSeconds = 300;
     int copies = 100;
     int pngCopies = 0;
+    bool checkedClient = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--idle-seconds") == 0)
             idleSeconds = std::max(1, atoi(argv[++i]));
@@ -260,6 +263,8 @@ int main(int argc, char **argv)
         else if (qstrcmp(argv[i], "--png") == 0)
             pngCopies = std::max(0, atoi(argv[++i]));
     }
+    for (int i = 1; i < argc; ++i)
+        checkedClient = checkedClient || qstrcmp(argv[i], "--png-checked") == 0;
 
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -420,12 +425,16 @@ int main(int argc, char **argv)
 
     // --- photo PNG copy -> saved ---------------------------------------------------------------
     X11Pasteboard source;
-    // A third client that fetches as capture does, checking the PNG as its chunks arrive: where
-    // the transfer ends when it is paced by the check.
-    X11Pasteboard checking;
-    checking.setTransferLimits(captureTransferLimits(false));
+    // With --png-checked, a third client that fetches as capture does, checking the PNG as its
+    // chunks arrive: where the transfer ends when it is paced by the check. Off by default, as it
+    // takes cores from the two it is measured beside.
+    std::unique_ptr<X11Pasteboard> checking;
     std::atomic<qint64> checkedArrival = 0;
-    checking.setArrivalHandler([&] { checkedArrival = monotonicNanoseconds(); });
+    if (checkedClient) {
+        checking = std::make_unique<X11Pasteboard>();
+        checking->setTransferLimits(captureTransferLimits(false));
+        checking->setArrivalHandler([&] { checkedArrival = monotonicNanoseconds(); });
+    }
     bool allPngsSaved = true;
     for (const QSize size : {QSize(3840, 2160), QSize(1920, 1080)}) {
         QList<double> pngLatencies;
@@ -472,7 +481,8 @@ int main(int argc, char **argv)
             spinUntil([&] { return plainArrival != 0; }, 5000);
             if (plainArrival != 0)
                 pngTransfers.append(double(plainArrival - start) / 1e6);
-            spinUntil([&] { return checkedArrival != 0; }, 5000);
+            if (checking)
+                spinUntil([&] { return checkedArrival != 0; }, 5000);
             if (checkedArrival != 0)
                 checkedTransfers.append(double(checkedArrival - start) / 1e6);
         }
@@ -488,12 +498,12 @@ int main(int argc, char **argv)
                     pngLatencies.isEmpty() ? 0.0 : *std::max_element(pngLatencies.begin(), pngLatencies.end()), plain50,
                     pngTransfers.isEmpty() ? 0.0 : *std::min_element(pngTransfers.begin(), pngTransfers.end()),
                     plain50 > 0 ? p50 / plain50 : 0.0, floor, plain50 + floor);
-        std::printf("  the same transfer with the PNG checked as it arrives: p50 %.1f ms, min %.1f ms; tile added "
-                    "p50 %.1f ms\n",
-                    tesserine::bench::percentile(checkedTransfers, 0.5),
-                    checkedTransfers.isEmpty() ? 0.0
-                                               : *std::min_element(checkedTransfers.begin(), checkedTransfers.end()),
-                    tesserine::bench::percentile(tilesAdded, 0.5));
+        std::printf("  tile added p50 %.1f ms\n", tesserine::bench::percentile(tilesAdded, 0.5));
+        if (checking)
+            std::printf(
+                "  the same transfer with the PNG checked as it arrives: p50 %.1f ms, min %.1f ms\n",
+                tesserine::bench::percentile(checkedTransfers, 0.5),
+                checkedTransfers.isEmpty() ? 0.0 : *std::min_element(checkedTransfers.begin(), checkedTransfers.end()));
         std::fflush(stdout);
     }
     return latencies.size() == copies && allPngsSaved ? 0 : 1;
