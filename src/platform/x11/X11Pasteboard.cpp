@@ -165,8 +165,8 @@ struct X11Pasteboard::Private {
         bool incremental = false;
         QByteArray buffer;
         QElapsedTimer sinceProgress;
-        // A PNG arriving in chunks is checked chunk by chunk while the owner sends the next one,
-        // unless capture would redraw it anyway (then the check is dropped).
+        // A PNG arriving in chunks is checked chunk by chunk on the checker pool, unless capture
+        // would redraw it anyway (then the check gives itself up).
         std::shared_ptr<ArrivingPngCheck> pngCheck;
     } request;
     quint64 workerGeneration = 0;

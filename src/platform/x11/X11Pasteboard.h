@@ -39,8 +39,8 @@ public:
     QList<PasteboardItem> pasteboardItems() const override;
     std::optional<QByteArray> dataForType(const QString &type) const override;
     std::optional<QString> stringForType(const QString &type) const override;
-    // A PNG that came in chunks (INCR) within the kept limits is checked on the worker as it
-    // arrives.
+    // A PNG that comes in chunks (INCR) within the kept limits is checked as it arrives, on a
+    // thread of its own beside the transfer; it is offered once the check is done.
     std::optional<PngVerdict> arrivalPngCheck(const QString &type, const QByteArray &bytes) const override;
     bool canReadURLs() const override;
     QList<QUrl> readURLs() const override;
