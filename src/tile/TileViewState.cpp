@@ -82,6 +82,7 @@ TileViewState::~TileViewState()
     m_colorPanel->disconnect(this);
     if (m_tile && m_tile->content.asImage())
         ThumbnailCache::shared().unregisterSource(m_tileId);
+    stopWaitingForRecognition();
 }
 
 void TileViewState::setModel(BoardModel *model)
@@ -123,12 +124,13 @@ void TileViewState::setTileId(const QUuid &id)
         return;
     // The popover belongs to the tile it was opened for.
     setShowsColors(false);
+    stopWaitingForRecognition();
+    m_recognitionWithdrawn = false;
     m_tileId = id;
     m_wasEditing = isEditing();
     emit tileIdChanged();
     reloadTile();
     // Text found in another tile's image is not this one's.
-    m_recognizingTileId = QUuid();
     if (m_recognizedText) {
         m_recognizedText.reset();
         emit recognizedTextChanged();
@@ -152,9 +154,20 @@ void TileViewState::reloadTile()
     }
     if (!current && !m_tile)
         return;
-    // A tile that left the board keeps showing its last state while its view fades out.
-    if (!current)
+    // A tile that left the board keeps showing its last state while its view fades out; the text
+    // of its image is no longer needed.
+    if (!current) {
+        if (!m_recognizingTileId.isNull()) {
+            stopWaitingForRecognition();
+            m_recognitionWithdrawn = true;
+        }
         return;
+    }
+    // Back on the board while its view still lives (an undo): read it after all.
+    if (m_recognitionWithdrawn) {
+        m_recognitionWithdrawn = false;
+        startRecognition();
+    }
     if (const SwatchSelection selection = swatchSelection(*current, *m_model); selection != m_swatchSelection) {
         m_swatchSelection = selection;
         emit swatchSelectionChanged();
@@ -634,6 +647,17 @@ void TileViewState::startRecognition()
     if (const std::optional<QString> known = m_recognition->request(
             m_tileId, image.byteCount, [directory, id = m_tileId, image] { return imageBytes(directory, id, image); }))
         applyRecognizedText(m_tileId, *known);
+}
+
+void TileViewState::stopWaitingForRecognition()
+{
+    if (m_recognizingTileId.isNull())
+        return;
+    if (m_recognition) {
+        disconnect(m_recognition, &TextRecognitionService::recognized, this, &TileViewState::applyRecognizedText);
+        m_recognition->withdraw(m_recognizingTileId);
+    }
+    m_recognizingTileId = QUuid();
 }
 
 void TileViewState::applyRecognizedText(const QUuid &tileId, const QString &text)

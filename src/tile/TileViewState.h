@@ -255,6 +255,8 @@ private:
     ResizedTile resized(TileEdge edge, double dx, double dy) const;
     void startRecognition();
     void applyRecognizedText(const QUuid &tileId, const QString &text);
+    // Tells the service this view no longer waits for the text it asked for.
+    void stopWaitingForRecognition();
     void applyPickedColor();
     void colorPanelOpenChanged();
 
@@ -289,6 +291,8 @@ private:
     // The tile whose text is on its way; a result for any other is not this view's.
     QUuid m_recognizingTileId;
     bool m_appeared = false;
+    // The tile left the board while its text was awaited.
+    bool m_recognitionWithdrawn = false;
     std::shared_ptr<HoverGate> m_hoverGate = std::make_shared<HoverGate>();
     qint64 m_copyPulse = 0;
     // Delayed steps hold this weakly: a view that went away drops them.

@@ -312,28 +312,143 @@ private slots:
         QCOMPARE(firstChanged.size(), 1);
     }
 
-    // The view moved on to another tile while the first one's image was read: that text is not
-    // applied, and the view reads its new tile instead.
+    // The view moved on to another tile while the first one's image was read: that reading stops,
+    // its text is never applied, and the view reads its new tile instead.
     void staleResultIsNotApplied()
     {
         ViewFixture f;
         auto view = f.view(f.first);
         view->appeared();
         QTRY_COMPARE(f.pool.bench->startedCount(), 1);
+        QSignalSpy spy(f.pool.service.get(), &TextRecognitionService::recognized);
         view->setTileId(f.second.id);
-        // Connected after the view, so this sees the view as each result left it.
-        QList<std::pair<QUuid, std::optional<QString>>> seen;
-        connect(f.pool.service.get(), &TextRecognitionService::recognized, this, [&](const QUuid &id, const QString &) {
-            seen.append({id, view->recognizedText()});
-        });
         f.pool.bench->release();
-        QTRY_COMPARE(seen.size(), 2);
-        // The two run side by side and may finish in either order; the first tile's text is never
-        // the view's.
-        QCOMPARE(QSet<QUuid>({seen.at(0).first, seen.at(1).first}), QSet<QUuid>({f.first.id, f.second.id}));
-        for (const auto &[id, text] : seen)
-            QVERIFY(text != std::optional<QString>(QStringLiteral("text in the first")));
-        QCOMPARE(view->recognizedText(), std::optional<QString>(QStringLiteral("text in the second")));
+        QTRY_COMPARE(view->recognizedText(), std::optional<QString>(QStringLiteral("text in the second")));
+        QTest::qWait(30);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<QUuid>(), f.second.id);
+        QCOMPARE(f.pool.bench->startedCount(), 2);
+    }
+
+    // Only recognitions someone waits for run: one nobody waits for any more leaves the queue, or
+    // stops where it is when under way, and gives no result; another asker keeps it, and asking
+    // again after a cancel runs it again.
+    void aRecognitionNobodyWaitsForIsDropped_data()
+    {
+        QTest::addColumn<int>("withdrawn");
+        QTest::addColumn<bool>("askedTwice");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::addColumn<QList<int>>("delivered");
+        QTest::addColumn<int>("started");
+        // Of three requests, 0 and 1 run at once and 2 waits in the queue.
+        QTest::newRow("queued") << 2 << false << false << QList<int>{0, 1} << 2;
+        QTest::newRow("under way") << 0 << false << false << QList<int>{1, 2} << 3;
+        QTest::newRow("another asker waits") << 2 << true << false << QList<int>{0, 1, 2} << 3;
+        QTest::newRow("asked again when queued") << 2 << false << true << QList<int>{0, 1, 2} << 3;
+        QTest::newRow("asked again under way") << 0 << false << true << QList<int>{0, 1, 2} << 4;
+    }
+    void aRecognitionNobodyWaitsForIsDropped()
+    {
+        QFETCH(int, withdrawn);
+        QFETCH(bool, askedTwice);
+        QFETCH(bool, askedAgain);
+        QFETCH(QList<int>, delivered);
+        QFETCH(int, started);
+        Pool pool;
+        QList<QUuid> ids;
+        QList<QByteArray> pngs;
+        for (int i = 0; i < 3; ++i) {
+            ids.append(QUuid::createUuid());
+            pngs.append(pngOf(QSize(10 + i, 10)));
+            pool.bench->answers.insert(pngs.last(), QStringLiteral("text %1").arg(i));
+            pool.service->request(ids.last(), pngs.last());
+        }
+        if (askedTwice)
+            pool.service->request(ids.at(withdrawn), pngs.at(withdrawn));
+        QTRY_COMPARE(pool.bench->startedCount(), 2);
+        QSignalSpy spy(pool.service.get(), &TextRecognitionService::recognized);
+        pool.service->withdraw(ids.at(withdrawn));
+        if (askedAgain)
+            QCOMPARE(pool.service->request(ids.at(withdrawn), pngs.at(withdrawn)), std::nullopt);
+        // A cancelled run ends at once and frees its worker for what waits.
+        if (withdrawn < 2 && !askedTwice)
+            QTRY_COMPARE(pool.bench->startedCount(), 3);
+        pool.bench->release();
+        QTRY_COMPARE(spy.size(), delivered.size());
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), delivered.size());
+        QHash<QUuid, QString> texts;
+        for (const QList<QVariant> &signal : std::as_const(spy))
+            texts.insert(signal.at(0).value<QUuid>(), signal.at(1).toString());
+        QHash<QUuid, QString> expected;
+        for (int i : delivered)
+            expected.insert(ids.at(i), QStringLiteral("text %1").arg(i));
+        QCOMPARE(texts, expected);
+        QCOMPARE(pool.bench->startedCount(), started);
+        // A cancelled run's empty text is not remembered as the tile's.
+        if (!delivered.contains(withdrawn))
+            QCOMPARE(pool.service->request(ids.at(withdrawn), pngs.at(withdrawn)), std::nullopt);
+    }
+
+    // A burst of copies pushes tiles off the board while their images wait to be read: a tile that
+    // left is not read (queued) or stops being read (under way), and the tiles still shown get
+    // their text. A tile put back while its view still lives is read after all.
+    void aTileThatLeftTheBoardIsNotRead_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("putBack");
+        QTest::newRow("moved to the archive") << QStringLiteral("archive") << false;
+        QTest::newRow("deleted") << QStringLiteral("delete") << false;
+        QTest::newRow("its view went") << QStringLiteral("view") << false;
+        QTest::newRow("archived and put back") << QStringLiteral("archive") << true;
+    }
+    void aTileThatLeftTheBoardIsNotRead()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, putBack);
+        ViewFixture f;
+        const QByteArray thirdPng = pngOf(QSize(40, 10));
+        const Tile third = imageTile(thirdPng);
+        f.pool.bench->answers.insert(thirdPng, QStringLiteral("text in the third"));
+        f.model->setTiles({third, f.second, f.first});
+        // The first and the second are read at once; the third waits its turn.
+        auto firstView = f.view(f.first);
+        auto secondView = f.view(f.second);
+        auto thirdView = f.view(third);
+        firstView->appeared();
+        secondView->appeared();
+        QTRY_COMPARE(f.pool.bench->startedCount(), 2);
+        thirdView->appeared();
+        QSignalSpy spy(f.pool.service.get(), &TextRecognitionService::recognized);
+
+        // The first (under way) and the third (queued) leave together.
+        if (how == QLatin1String("archive")) {
+            f.model->setTiles({f.second});
+            archiveTiles(*f.model, {f.first, third});
+        } else if (how == QLatin1String("delete")) {
+            removeTile(*f.model, third.id);
+            removeTile(*f.model, f.first.id);
+        } else {
+            firstView.reset();
+            thirdView.reset();
+        }
+        if (putBack) {
+            f.model->setArchive({});
+            f.model->setTiles({third, f.second, f.first});
+        }
+        f.pool.bench->release();
+        QTRY_VERIFY(secondView->recognizedText());
+        if (putBack) {
+            QTRY_COMPARE(firstView->recognizedText(), std::optional<QString>(QStringLiteral("text in the first")));
+            QTRY_COMPARE(thirdView->recognizedText(), std::optional<QString>(QStringLiteral("text in the third")));
+            return;
+        }
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<QUuid>(), f.second.id);
+        QCOMPARE(f.pool.bench->startedCount(), 2);
+        for (const auto *view : {firstView.get(), thirdView.get()})
+            QVERIFY(!view || !view->recognizedText());
     }
 
     // A tile's image is read from its data file on a worker when its turn comes, never on the GUI

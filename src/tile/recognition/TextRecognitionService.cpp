@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+#include <utility>
+
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,7 +38,8 @@ TextRecognitionService::~TextRecognitionService()
         m_stopping = true;
         m_queue.clear();
     }
-    m_cancel = true;
+    for (const Pending &pending : std::as_const(m_pending))
+        *pending.cancel = true;
     m_wake.notify_all();
     for (const auto &worker : m_workers)
         worker->wait();
@@ -71,12 +75,27 @@ std::optional<QString> TextRecognitionService::enqueue(const Key &key, ImageRead
 {
     if (const QString *text = m_cache.object(key))
         return *text;
-    if (m_pending.contains(key))
+    if (const auto it = m_pending.find(key); it != m_pending.end()) {
+        ++it->waiters;
+        // Cancelled while it runs: the run's end starts it again.
+        if (*it->cancel && !it->retry)
+            it->retry = std::move(read);
         return std::nullopt;
-    m_pending.insert(key);
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_pending.insert(key, Pending{1, cancel, {}});
+    push(Job{key, std::move(read), std::move(cancel)}, false);
+    return std::nullopt;
+}
+
+void TextRecognitionService::push(Job job, bool first)
+{
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(Job{key, std::move(read)});
+        if (first)
+            m_queue.push_front(std::move(job));
+        else
+            m_queue.push_back(std::move(job));
     }
     // Workers start with the first work, so a board without images runs none.
     if (m_workers.empty()) {
@@ -88,7 +107,34 @@ std::optional<QString> TextRecognitionService::enqueue(const Key &key, ImageRead
         }
     }
     m_wake.notify_one();
-    return std::nullopt;
+}
+
+void TextRecognitionService::withdraw(const QUuid &tileId)
+{
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it.key().tileId != tileId || it->waiters == 0 || --it->waiters > 0) {
+            ++it;
+            continue;
+        }
+        bool dropped = false;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto queued =
+                std::find_if(m_queue.begin(), m_queue.end(), [&](const Job &job) { return job.key == it.key(); });
+            if (queued != m_queue.end()) {
+                m_queue.erase(queued);
+                dropped = true;
+            }
+        }
+        if (dropped) {
+            it = m_pending.erase(it);
+            continue;
+        }
+        // Under way: the engine gives up at its next check, and the end of the run is dropped.
+        *it->cancel = true;
+        it->retry = nullptr;
+        ++it;
+    }
 }
 
 void TextRecognitionService::hold()
@@ -157,13 +203,18 @@ void TextRecognitionService::work()
         clock.start();
         std::optional<QByteArray> data = job.read();
         job.read = nullptr;
-        QString text = engine && data ? engine->recognize(*data, m_cancel) : QString();
+        QString text = engine && data && !*job.cancel ? engine->recognize(*data, *job.cancel) : QString();
+        // Read once: set, the text may be cut short, so it is neither kept nor given.
+        const bool cancelled = *job.cancel;
         qCDebug(lcTile) << "Text recognition of a" << (data ? data->size() : -1) << "byte image took" << clock.elapsed()
-                        << "ms and found" << text.size() << "characters";
+                        << "ms and found" << text.size() << "characters" << (cancelled ? "(cancelled)" : "");
         const bool remembered = data.has_value();
         data.reset();
         QMetaObject::invokeMethod(
-            this, [this, key = job.key, text = std::move(text), remembered] { deliver(key, text, remembered); },
+            this,
+            [this, key = job.key, text = std::move(text), remembered, cancelled] {
+                deliver(key, text, remembered, cancelled);
+            },
             Qt::QueuedConnection);
         lock.lock();
     }
@@ -171,9 +222,22 @@ void TextRecognitionService::work()
     freeEngine();
 }
 
-void TextRecognitionService::deliver(const Key &key, const QString &text, bool remembered)
+void TextRecognitionService::deliver(const Key &key, const QString &text, bool remembered, bool cancelled)
 {
-    m_pending.remove(key);
+    const auto it = m_pending.find(key);
+    if (it == m_pending.end())
+        return;
+    if (cancelled) {
+        // Asked for again while the cancelled run ended: it was its turn, so it goes first.
+        if (it->waiters > 0 && it->retry) {
+            it->cancel = std::make_shared<std::atomic<bool>>(false);
+            push(Job{key, std::exchange(it->retry, nullptr), it->cancel}, true);
+        } else {
+            m_pending.erase(it);
+        }
+        return;
+    }
+    m_pending.erase(it);
     if (remembered)
         m_cache.insert(key, new QString(text), text.size() + 1);
     emit recognized(key.tileId, text);

@@ -63,6 +63,10 @@ public:
     // so the queue holds no image bytes. Unreadable bytes recognise as no text, and are not
     // remembered.
     std::optional<QString> request(const QUuid &tileId, qint64 byteCount, ImageReader read);
+    // One asker of a tile's text no longer waits for it (its view went, or the tile left the
+    // board). A recognition nobody waits for is dropped from the queue, or cancelled when under
+    // way, and recognized() does not follow; a later request starts it again.
+    void withdraw(const QUuid &tileId);
 
     // While held, requests are queued but no recognition starts; release starts them in the order
     // they were asked. The application holds the shared service through its launch, so a board of
@@ -87,27 +91,36 @@ private:
         bool operator==(const Key &) const = default;
     };
     friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.tileId, key.size, key.hash); }
+    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
     struct Job {
         Key key;
         ImageReader read;
+        CancelFlag cancel;
+    };
+    // A recognition asked for and not delivered yet, queued or under way (GUI thread only).
+    struct Pending {
+        int waiters = 0;
+        CancelFlag cancel;
+        // Set when someone asks again after a cancel, so the run is repeated once it ends.
+        ImageReader retry;
     };
 
     static Key keyFor(const QUuid &tileId, const QByteArray &data);
     void work();
     std::optional<QString> enqueue(const Key &key, ImageReader read);
-    void deliver(const Key &key, const QString &text, bool remembered);
+    void deliver(const Key &key, const QString &text, bool remembered, bool cancelled);
+    void push(Job job, bool first);
 
     RecognizerFactory m_factory;
     std::chrono::milliseconds m_idleInterval;
     QCache<Key, QString> m_cache;
-    QSet<Key> m_pending;
+    QHash<Key, Pending> m_pending;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_queue;
     bool m_stopping = false;
     bool m_held = false;
-    std::atomic<bool> m_cancel{false};
     std::atomic<int> m_liveEngines{0};
     std::atomic<int> m_started{0};
     std::vector<std::unique_ptr<QThread>> m_workers;
