@@ -164,17 +164,21 @@ void TextRecognitionService::work()
     // of this thread alone is what makes the GUI thread win a contended core.
     setpriority(PRIO_PROCESS, pid_t(gettid()), 19);
     std::unique_ptr<TextRecognizer> engine;
+    // A recognition leaves tens of megabytes of freed pages in this thread's malloc arena; give them
+    // back once the queue is empty, the engine kept or not. Not under AddressSanitizer: its
+    // allocator owns the memory, and glibc's malloc_trim from a thread that never used glibc's
+    // malloc attaches it to the main arena uncounted, which aborts the process in glibc's arena
+    // bookkeeping when threads exit.
+    const auto returnFreedMemory = [] {
+#ifndef __SANITIZE_ADDRESS__
+        malloc_trim(0);
+#endif
+    };
     const auto freeEngine = [&] {
         if (!engine)
             return;
         engine.reset();
-        // A recognition leaves tens of megabytes in this thread's malloc arena; give them back.
-        // Not under AddressSanitizer: its allocator owns the memory, and glibc's malloc_trim from
-        // a thread that never used glibc's malloc attaches it to the main arena uncounted, which
-        // aborts the process in glibc's arena bookkeeping when threads exit.
-#ifndef __SANITIZE_ADDRESS__
-        malloc_trim(0);
-#endif
+        returnFreedMemory();
         --m_liveEngines;
     };
     const auto hasWork = [this] { return m_stopping || (!m_held && !m_queue.empty()); };
@@ -217,6 +221,11 @@ void TextRecognitionService::work()
             },
             Qt::QueuedConnection);
         lock.lock();
+        if (m_queue.empty()) {
+            lock.unlock();
+            returnFreedMemory();
+            lock.lock();
+        }
     }
     lock.unlock();
     freeEngine();
