@@ -38,11 +38,28 @@ Item {
         onHoveredChanged: viewState.hoverChanged(hovered)
     }
 
-    CardShadow {}
-    Rectangle {
-        anchors.fill: parent
-        radius: Theme.cornerRadius
-        color: archiveStack.material
+    // The shadow and the material, drawn once into one picture (the same pixels): every frame of
+    // a row's slide repaints what lies under the list, and drawn in place that is a stretched
+    // shadow piece and a translucent fill each as tall as the list, which Qt's raster engine
+    // splits across its drawing threads each time; one picture is a single copy.
+    Item {
+        x: -Theme.cardShadowPadding
+        y: -Theme.cardShadowPadding
+        width: parent.width + 2 * Theme.cardShadowPadding
+        height: parent.height + 2 * Theme.cardShadowPadding + Theme.cardShadowOffset
+        layer.enabled: true
+        Item {
+            x: Theme.cardShadowPadding
+            y: Theme.cardShadowPadding
+            width: archiveStack.width
+            height: archiveStack.height
+            CardShadow {}
+            Rectangle {
+                anchors.fill: parent
+                radius: Theme.cornerRadius
+                color: archiveStack.material
+            }
+        }
     }
     // Clicks between the rows do nothing, and go no further.
     MouseArea {
@@ -151,11 +168,17 @@ Item {
         }
     }
 
-    Rectangle {
+    // The outline over the list, also one picture: its sides are translucent strips as tall as
+    // the list.
+    Item {
         anchors.fill: parent
-        radius: Theme.cornerRadius
-        color: "transparent"
-        border.width: 1
-        border.color: archiveStack.separator
+        layer.enabled: true
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.cornerRadius
+            color: "transparent"
+            border.width: 1
+            border.color: archiveStack.separator
+        }
     }
 }
