@@ -14,4 +14,7 @@ ScrollBar {
     y: view.topPadding
     height: view.availableHeight
     active: view.ScrollBar.horizontal.active
+    // Hovering shows the bar only when the text overflows; otherwise it would be one more item
+    // that Qt Quick hit-tests with every frame in which anything on the board moves.
+    hoverEnabled: size < 1.0
 }

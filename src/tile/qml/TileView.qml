@@ -194,6 +194,8 @@ Item {
             id: scroller
             objectName: "plainContent"
             clip: true
+            // The card's hover is the tile's; the view's own would only be hit-tested each frame.
+            hoverEnabled: false
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             ScrollBar.vertical: TileScrollBar { view: scroller }
