@@ -7,33 +7,16 @@
 // GUI thread's time for restoring a row on a board at its limit, from the row's action until the
 // board is saved, the tile view made and the row's exit started. Run under an X server (Xvfb).
 #include "app/SceneGraphBackend.h"
-#include "board/geometry/BoardPlacement.h"
-#include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
-#include "board/model/BoardPreferences.h"
 #include "board/storage/BoardStorage.h"
-#include "board_window/ApplicationShell.h"
-#include "board_window/BoardViewController.h"
-#include "board_window/BoardWindow.h"
-#include "board_window/BoardWindowController.h"
-#include "platform/MainScheduler.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWorkspace.h"
 
-#include "BenchSupport.h"
+#include "BoardBench.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QImage>
 #include <QMutex>
-#include <QPainter>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -41,11 +24,9 @@
 #include <ctime>
 #include <utility>
 
-void qml_register_types_Tesserine_BoardWindow();
-
 using namespace tesserine;
-using bench::residentKilobytes;
 using bench::screenshotPng;
+using bench::wait;
 
 namespace {
 
@@ -58,13 +39,6 @@ Tile makeTile(int index, TileContent content, qint64 createdSeconds)
     tile.createdAt = Date::fromUnixSeconds(1.7e9 + double(createdSeconds));
     tile.sourceAppName = QStringLiteral("App %1").arg(index % 5);
     return tile;
-}
-
-void wait(int ms)
-{
-    QEventLoop pause;
-    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
-    pause.exec();
 }
 
 // The list of the archive stack: the first flickable under the stack.
@@ -125,39 +99,22 @@ private:
     QMutex &m_mutex;
 };
 
-double median(QList<double> values)
+double median(const QList<double> &values)
 {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return bench::percentile(values, 0.5);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "bench_archive needs an X server: run it under xvfb-run\n");
+    if (!bench::hasDisplay("bench_archive"))
         return 1;
-    }
     QApplication app(argc, argv);
     qml_register_types_Tesserine_BoardWindow();
 
-    QTemporaryDir directory;
-    QtMainScheduler scheduler;
-    FakeUserDefaults defaults;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    BoardPreferences preferences(defaults);
-    BoardEnvironment environment;
-    environment.scheduler = &scheduler;
-    environment.defaults = &defaults;
-    environment.pasteboard = &pasteboard;
-    environment.workspace = &workspace;
-    environment.preferences = &preferences;
-    environment.boardDirectory = directory.path();
-    BoardModel model(environment);
+    bench::BenchBoard board;
+    BoardModel &model = board.model;
     model.setCanSave(false);
 
     QList<Tile> tiles;
@@ -181,11 +138,10 @@ int main(int argc, char **argv)
     selectSceneGraphBackend();
     QElapsedTimer clock;
     clock.start();
-    QQmlEngine engine;
-    ApplicationShell shell;
-    BoardWindowController window(model, shell, &engine);
-    if (!installBoardView(window, model, engine))
+    bench::BenchBoardWindow view(model);
+    if (!view.installed)
         return 1;
+    BoardWindowController &window = view.controller;
     QMutex framesMutex;
     QList<qint64> frames;
     // The GUI thread's processor time at each swap, where the scene graph draws on that thread
@@ -287,7 +243,7 @@ int main(int argc, char **argv)
     // Restoring rows as a click does, with the saves the application makes, on a board at its
     // limit: each restored tile sends the oldest one to the archive.
     model.setCanSave(true);
-    preferences.setTileLimit(12);
+    board.preferences.setTileLimit(12);
     wait(100);
     // Wall time, and the GUI thread's own processor time (what other processes on a busy machine
     // do not add to).

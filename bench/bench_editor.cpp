@@ -6,49 +6,30 @@
 // typing into a 100 KB rich tile, and opening and committing 5 MB texts (plain and rich) with the
 // longest frame meanwhile and the memory the open text takes. Run under an X server (Xvfb).
 #include "app/SceneGraphBackend.h"
-#include "board/geometry/BoardPlacement.h"
-#include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
-#include "board/model/BoardPreferences.h"
 #include "board/storage/BoardStorage.h"
-#include "board_window/ApplicationShell.h"
-#include "board_window/BoardViewController.h"
-#include "board_window/BoardWindow.h"
-#include "board_window/BoardWindowController.h"
-#include "platform/MainScheduler.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWorkspace.h"
 #include "platform/richtext/RichText.h"
 #include "tile/RichTextController.h"
-#include "tile/TileViewState.h"
 
-#include "BenchSupport.h"
+#include "BoardBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QKeyEvent>
-#include <QMutex>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <utility>
-
-void qml_register_types_Tesserine_BoardWindow();
 
 using namespace tesserine;
 using bench::residentKilobytes;
-using bench::screenshotPng;
+using bench::wait;
 
 namespace {
 
@@ -106,13 +87,6 @@ Tile boardTile(int index, TileContent content)
     return tile;
 }
 
-void wait(int ms)
-{
-    QEventLoop pause;
-    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
-    pause.exec();
-}
-
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -149,10 +123,8 @@ double fsyncFloorMs(const QString &directory)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "bench_editor needs an X server: run it under xvfb-run\n");
+    if (!bench::hasDisplay("bench_editor"))
         return 1;
-    }
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qml_register_types_Tesserine_BoardWindow();
@@ -163,20 +135,8 @@ int main(int argc, char **argv)
             sections = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','));
     }
 
-    QTemporaryDir directory;
-    QtMainScheduler scheduler;
-    FakeUserDefaults defaults;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    BoardPreferences preferences(defaults);
-    BoardEnvironment environment;
-    environment.scheduler = &scheduler;
-    environment.defaults = &defaults;
-    environment.pasteboard = &pasteboard;
-    environment.workspace = &workspace;
-    environment.preferences = &preferences;
-    environment.boardDirectory = directory.path();
-    BoardModel model(environment);
+    bench::BenchBoard board;
+    BoardModel &model = board.model;
 
     const TileContent small = TileContent::plain(QStringLiteral("Hover over me"));
     const TileContent rich10k = richText(10 * 1024);
@@ -201,37 +161,18 @@ int main(int argc, char **argv)
     saveBoard(model);
 
     selectSceneGraphBackend();
-    QQmlEngine engine;
-    ApplicationShell shell;
-    BoardWindowController window(model, shell, &engine);
-    if (!installBoardView(window, model, engine))
+    bench::BenchBoardWindow view(model);
+    if (!view.installed)
         return 1;
+    BoardWindowController &window = view.controller;
     QElapsedTimer clock;
     clock.start();
-    QMutex framesMutex;
-    QList<qint64> frames;
-    QObject::connect(
-        window.window(), &QQuickWindow::frameSwapped, &app,
-        [&] {
-            QMutexLocker lock(&framesMutex);
-            frames.append(clock.nsecsElapsed());
-        },
-        Qt::DirectConnection);
-    const auto takeFrames = [&] {
-        QMutexLocker lock(&framesMutex);
-        return std::exchange(frames, {});
-    };
+    bench::SwapTimes frames(window.window(), clock);
     window.showBoard(false);
     window.window()->show();
     wait(1500);
 
-    QList<TileViewState *> states;
-    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        states.append(item->findChildren<TileViewState *>(Qt::FindDirectChildrenOnly));
-        for (QQuickItem *child : item->childItems())
-            collect(child);
-    };
-    collect(window.window()->contentItem());
+    QList<TileViewState *> states = bench::tileViewStates(window.window()->contentItem());
     const auto stateOf = [&](int index) -> TileViewState * {
         for (TileViewState *state : std::as_const(states)) {
             if (state->tileId() == tiles.at(index).id)
@@ -249,15 +190,6 @@ int main(int argc, char **argv)
     // Frames drawn continuously, so that the longest gap is a frame and not idle time.
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, window.window(), &QQuickWindow::update);
-    const auto longestGap = [](const QList<qint64> &drawn, qint64 from) {
-        qint64 longest = 0;
-        qint64 previous = from;
-        for (qint64 frame : drawn) {
-            longest = std::max(longest, frame - previous);
-            previous = frame;
-        }
-        return longest / 1e6;
-    };
     // Runs action while frames are drawn, until done() or the timeout, and returns the longest
     // frame and the time until done.
     struct Run {
@@ -283,52 +215,41 @@ int main(int argc, char **argv)
                                   int timeoutMs) {
         redraw.start(0);
         wait(300);
-        takeFrames();
+        frames.take();
         const qint64 start = clock.nsecsElapsed();
         action();
         waitFor(done, timeoutMs);
         const qint64 finished = clock.nsecsElapsed();
         wait(300);
         redraw.stop();
-        const QList<qint64> drawn = takeFrames();
-        return Run{longestGap(drawn, start), (finished - start) / 1e6, percentile(drawn, start, 0.5),
+        const QList<qint64> drawn = frames.take();
+        return Run{bench::longestGapMs(drawn, start), (finished - start) / 1e6, percentile(drawn, start, 0.5),
                    percentile(drawn, start, 0.95)};
     };
     // The time from an action to the next frame drawn.
     const auto untilNextFrame = [&](const std::function<void()> &action) {
         wait(200);
-        takeFrames();
+        frames.take();
         const qint64 start = clock.nsecsElapsed();
         action();
         window.window()->update();
-        waitFor(
-            [&] {
-                QMutexLocker lock(&framesMutex);
-                return !frames.isEmpty();
-            },
-            1000);
-        const QList<qint64> drawn = takeFrames();
+        waitFor([&] { return !frames.isEmpty(); }, 1000);
+        const QList<qint64> drawn = frames.take();
         return drawn.isEmpty() ? -1.0 : (drawn.first() - start) / 1e6;
     };
     double baselineFrameMs = 0;
     {
         redraw.start(0);
         wait(300);
-        takeFrames();
+        frames.take();
         const qint64 start = clock.nsecsElapsed();
         wait(1000);
-        const QList<qint64> drawn = takeFrames();
+        const QList<qint64> drawn = frames.take();
         redraw.stop();
         baselineFrameMs = drawn.size() > 1 ? (drawn.last() - drawn.first()) / 1e6 / (drawn.size() - 1) : 0;
         (void)start;
     }
 
-    const auto joined = [](const QList<double> &values) {
-        QStringList parts;
-        for (double value : values)
-            parts.append(QString::number(value, 'f', 1));
-        return parts.join(QStringLiteral(", ")).toStdString();
-    };
     std::printf("tile editor and control bar (board window, %s scene graph)\n",
                 qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ? "the chosen" : "the requested");
     std::printf("  frame interval, idle board:      %8.1f ms (the floor of every frame figure)\n", baselineFrameMs);
@@ -346,7 +267,7 @@ int main(int argc, char **argv)
         }
         std::printf("  hover to bar drawn:              %8.1f ms (budget 1 frame; bar shown at once: %s; %s ms)\n",
                     *std::max_element(hoverMs.begin(), hoverMs.end()), shownAtOnce ? "yes" : "no",
-                    joined(hoverMs).c_str());
+                    bench::joined(hoverMs).c_str());
     }
 
     // Entering edit mode on a 10 KB rich tile and committing it: the first time in the process,
@@ -381,7 +302,7 @@ int main(int argc, char **argv)
         }
         std::printf("  one durable small write:         %8.1f ms (the floor under each of the two writes of a "
                     "commit)\n",
-                    fsyncFloorMs(directory.path()));
+                    fsyncFloorMs(board.directory.path()));
     }
 
     // Typing into a 100 KB rich tile, in its middle, every 40 ms.
@@ -410,7 +331,7 @@ int main(int argc, char **argv)
     if (sections.contains(QStringLiteral("textedit"))) {
         const RichContent *rich = rich100k.asRich();
         const std::unique_ptr<QTextDocument> document = readRichDocument(rich->data, false);
-        QQmlComponent component(&engine);
+        QQmlComponent component(&view.engine);
         // As a card would hold it: in a clipping scroll view, the text as tall as it is.
         component.setData("import QtQuick\nimport QtQuick.Controls\n"
                           "ScrollView { width: 400; height: 300; clip: true; contentWidth: availableWidth\n"
@@ -450,8 +371,7 @@ int main(int argc, char **argv)
         arrangeTiles(model);
         // The 5 MB rich tile's card reads its text on a worker; let everything settle.
         wait(3000);
-        states.clear();
-        collect(window.window()->contentItem());
+        states = bench::tileViewStates(window.window()->contentItem());
         for (int index : {int(tiles.size()) - 2, int(tiles.size()) - 1}) {
             TileViewState *state = stateOf(index);
             if (!state) {

@@ -8,76 +8,32 @@
 // board) when the button goes up. Mouse events go to the window as the platform delivers them.
 // Run under an X server (Xvfb).
 #include "app/SceneGraphBackend.h"
-#include "board/geometry/BoardPlacement.h"
-#include "board/model/BoardModel.h"
-#include "board/model/BoardPreferences.h"
 #include "board/storage/BoardDocument.h"
 #include "board/storage/BoardStorage.h"
-#include "board_window/ApplicationShell.h"
-#include "board_window/BoardViewController.h"
-#include "board_window/BoardWindow.h"
-#include "board_window/BoardWindowController.h"
 #include "platform/AtomicFile.h"
-#include "platform/MainScheduler.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWorkspace.h"
-#include "tile/TilePointerView.h"
-#include "tile/TileViewState.h"
 
-#include "BenchSupport.h"
+#include "BoardBench.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QImage>
 #include <QMouseEvent>
 #include <QMutex>
-#include <QPainter>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
 
-void qml_register_types_Tesserine_BoardWindow();
-
 using namespace tesserine;
-using bench::residentKilobytes;
-using bench::screenshotPng;
+using bench::wait;
 
 namespace {
 
-Tile boardTile(int index, TileContent content)
+double median(const QList<double> &values)
 {
-    Tile tile;
-    tile.id = QUuid::createUuid();
-    tile.content = std::move(content);
-    tile.zRank = index + 1;
-    tile.pinned = index >= 48;
-    tile.sourceAppName = QStringLiteral("App %1").arg(index % 7);
-    return tile;
-}
-
-void wait(int ms)
-{
-    QEventLoop pause;
-    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
-    pause.exec();
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return values.isEmpty() ? -1 : bench::percentile(values, 0.5);
 }
 
 double longest(const QList<double> &values)
@@ -89,54 +45,23 @@ double longest(const QList<double> &values)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "bench_pointer needs an X server: run it under xvfb-run\n");
+    if (!bench::hasDisplay("bench_pointer"))
         return 1;
-    }
     QApplication app(argc, argv);
     qml_register_types_Tesserine_BoardWindow();
 
-    QTemporaryDir directory;
-    QtMainScheduler scheduler;
-    FakeUserDefaults defaults;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    BoardPreferences preferences(defaults);
-    BoardEnvironment environment;
-    environment.scheduler = &scheduler;
-    environment.defaults = &defaults;
-    environment.pasteboard = &pasteboard;
-    environment.workspace = &workspace;
-    environment.preferences = &preferences;
-    environment.boardDirectory = directory.path();
-    BoardModel model(environment);
+    bench::BenchBoard board;
+    BoardModel &model = board.model;
     model.setCanSave(false);
-
-    QList<Tile> tiles;
-    for (int i = 0; i < 54; ++i) {
-        if (i < 20)
-            tiles.append(boardTile(i, TileContent::image(screenshotPng(i))));
-        else
-            tiles.append(
-                boardTile(i, TileContent::plain(QStringLiteral("Copied text number %1\nwith a second line").arg(i))));
-    }
-    QList<Tile> archive;
-    for (int i = 0; i < 60; ++i)
-        archive.append(boardTile(i, TileContent::plain(QStringLiteral("Archived %1").arg(i))));
-    model.setTiles(tiles);
-    model.setArchive(archive);
-    model.setBoardSize(QSizeF(1920, 1080));
-    model.setArchiveCenter(0.93, 0.8);
-    arrangeTiles(model);
+    bench::fillFullBoard(model);
 
     const SceneGraphBackend backend = selectSceneGraphBackend();
     QElapsedTimer clock;
     clock.start();
-    QQmlEngine engine;
-    ApplicationShell shell;
-    BoardWindowController window(model, shell, &engine);
-    if (!installBoardView(window, model, engine))
+    bench::BenchBoardWindow view(model);
+    if (!view.installed)
         return 1;
+    BoardWindowController &window = view.controller;
     QQuickWindow *quick = window.window();
     // Frame times come from the thread that renders (the GUI thread with the software renderer).
     QMutex framesMutex;
@@ -174,13 +99,7 @@ int main(int argc, char **argv)
     saveBoard(model);
     // Text recognition of the screenshots runs once on worker threads after the board comes up;
     // the gestures are measured on a board that has finished it.
-    QList<TileViewState *> states;
-    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        states.append(item->findChildren<TileViewState *>(Qt::FindDirectChildrenOnly));
-        for (QQuickItem *child : item->childItems())
-            collect(child);
-    };
-    collect(quick->contentItem());
+    const QList<TileViewState *> states = bench::tileViewStates(quick->contentItem());
     QElapsedTimer recognition;
     recognition.start();
     const auto recognising = [&] {
@@ -305,7 +224,7 @@ int main(int argc, char **argv)
         encodeMs.append(timer.nsecsElapsed() / 1e6);
         documentBytes = bytes.size();
         timer.restart();
-        writeFileAtomically(directory.filePath(QStringLiteral("floor.json")), bytes);
+        writeFileAtomically(board.directory.filePath(QStringLiteral("floor.json")), bytes);
         durableMs.append(timer.nsecsElapsed() / 1e6);
     }
 

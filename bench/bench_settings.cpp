@@ -6,51 +6,29 @@
 // and on later openings of the kept window, and the resident memory the window adds. An empty
 // window's first frame is printed beside them as the floor. Run under an X server (Xvfb).
 #include "app/SceneGraphBackend.h"
-#include "board/model/BoardModel.h"
 #include "board/model/BoardOperations.h"
-#include "board/model/BoardPreferences.h"
-#include "board_window/ApplicationShell.h"
-#include "board_window/BoardViewController.h"
-#include "board_window/BoardWindow.h"
-#include "board_window/BoardWindowController.h"
 #include "platform/Localization.h"
-#include "platform/MainScheduler.h"
-#include "platform/fake/FakePasteboard.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWorkspace.h"
 #include "settings/LoginItem.h"
 #include "settings/SettingsWindow.h"
 #include "settings/SettingsWindowController.h"
 #include "updates/UpdatePreferences.h"
 
-#include "BenchSupport.h"
+#include "BoardBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
-void qml_register_types_Tesserine_BoardWindow();
-
 using namespace tesserine;
 using bench::residentKilobytes;
-using bench::screenshotPng;
+using bench::wait;
 
 namespace {
-
-void wait(int ms)
-{
-    QEventLoop pause;
-    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
-    pause.exec();
-}
 
 // Milliseconds from show() to window's first swapped frame; negative without a frame in 10 s.
 double timeToFirstFrame(QQuickWindow *window, const std::function<void()> &show)
@@ -76,41 +54,25 @@ double timeToFirstFrame(QQuickWindow *window, const std::function<void()> &show)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "bench_settings needs an X server: run it under xvfb-run\n");
+    if (!bench::hasDisplay("bench_settings"))
         return 1;
-    }
     QApplication app(argc, argv);
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     selectSceneGraphBackend();
     qml_register_types_Tesserine_BoardWindow();
 
-    QTemporaryDir directory;
-    QtMainScheduler scheduler;
-    FakeUserDefaults defaults;
-    FakePasteboard pasteboard;
-    FakeWorkspace workspace;
-    BoardPreferences preferences(defaults);
-    BoardPreferences::installShared(&preferences);
-    UpdatePreferences updatePreferences(defaults);
-    LoginItem loginItem(directory.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/tesserine"));
-    BoardEnvironment environment;
-    environment.scheduler = &scheduler;
-    environment.defaults = &defaults;
-    environment.pasteboard = &pasteboard;
-    environment.workspace = &workspace;
-    environment.preferences = &preferences;
-    environment.boardDirectory = directory.path();
-    BoardModel model(environment);
-    model.setCanSave(false);
+    bench::BenchBoard fixture;
+    BoardPreferences::installShared(&fixture.preferences);
+    UpdatePreferences updatePreferences(fixture.defaults);
+    LoginItem loginItem(fixture.directory.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/tesserine"));
+    fixture.model.setCanSave(false);
 
     // The board is on screen first, as in the application.
-    QQmlEngine engine;
-    ApplicationShell shell;
-    BoardWindowController board(model, shell, &engine);
-    if (!installBoardView(board, model, engine))
+    bench::BenchBoardWindow view(fixture.model);
+    if (!view.installed)
         return 1;
+    BoardWindowController &board = view.controller;
     if (timeToFirstFrame(board.window(), [&] { board.showBoard(false), board.window()->show(); }) < 0)
         return 1;
 
@@ -125,11 +87,11 @@ int main(int argc, char **argv)
     const long rssBefore = residentKilobytes();
 
     SettingsEnvironment settingsEnvironment;
-    settingsEnvironment.defaults = &defaults;
-    settingsEnvironment.scheduler = &scheduler;
+    settingsEnvironment.defaults = &fixture.defaults;
+    settingsEnvironment.scheduler = &fixture.scheduler;
     settingsEnvironment.updatePreferences = &updatePreferences;
     settingsEnvironment.loginItem = &loginItem;
-    SettingsWindowController settings(engine, settingsEnvironment);
+    SettingsWindowController settings(view.engine, settingsEnvironment);
     // The window is made inside presentSettings: the first frame waits for the window to exist.
     QElapsedTimer clock;
     QEventLoop firstLoop;
