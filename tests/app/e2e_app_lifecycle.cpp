@@ -21,20 +21,6 @@
 using namespace tesserine;
 using namespace tesserine::test;
 
-namespace {
-
-QStringList lines(const QByteArray &text)
-{
-    QStringList result;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            result.append(QString::fromUtf8(line.trimmed()));
-    }
-    return result;
-}
-
-} // namespace
-
 class AppLifecycleEndToEnd : public QObject {
     Q_OBJECT
 
@@ -55,46 +41,7 @@ private:
     QString boardDocument() const { return m_home.boardDocument(); }
     QString defaultsFile() const { return m_home.configHome() + QStringLiteral("/Tesserine/user-defaults.json"); }
 
-    QStringList visibleWindowsOf(qint64 pid) const
-    {
-        return lines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                              QString::number(pid)})
-                         .out);
-    }
-    // The first visible window of pid, waiting up to timeoutMs; empty when none appeared.
-    QString waitForWindowOf(qint64 pid, int timeoutMs = 15000) const
-    {
-        QString window;
-        (void)QTest::qWaitFor(
-            [&] {
-                const QStringList windows = visibleWindowsOf(pid);
-                window = windows.isEmpty() ? QString() : windows.first();
-                return !window.isEmpty();
-            },
-            timeoutMs);
-        return window;
-    }
-    bool isViewable(const QString &window) const
-    {
-        return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("IsViewable");
-    }
-    bool isActive(const QString &window) const
-    {
-        const ToolResult active = xdotool({QStringLiteral("getactivewindow")});
-        return active.ok() && QString::fromUtf8(active.out.trimmed()) == window;
-    }
-    QRect geometry(const QString &window) const
-    {
-        const ToolResult result = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        QHash<QString, int> values;
-        for (const QString &line : lines(result.out)) {
-            const auto parts = line.split(QLatin1Char('='));
-            if (parts.size() == 2)
-                values.insert(parts[0], parts[1].toInt());
-        }
-        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                     values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-    }
+    bool isActive(const QString &window) const { return activeWindow() == window; }
     // xdotool sequence of mouse steps from one point to another with the button down.
     void drag(QPoint from, QPoint delta)
     {
@@ -144,7 +91,7 @@ private slots:
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        m_window = waitForWindowOf(m_app->processId());
+        m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
     }
 
@@ -153,7 +100,8 @@ private slots:
         const ToolResult display = xdotool({QStringLiteral("getdisplaygeometry")});
         const QStringList size = QString::fromUtf8(display.out.trimmed()).split(QLatin1Char(' '));
         QCOMPARE(size.size(), 2);
-        QVERIFY(QTest::qWaitFor([&] { return geometry(m_window) == QRect(0, 0, size[0].toInt(), size[1].toInt()); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return windowGeometry(m_window) == QRect(0, 0, size[0].toInt(), size[1].toInt()); }));
         const QByteArray extents = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_FRAME_EXTENTS")}).out;
         QVERIFY2(extents.contains("= 0, 0, 0, 0"), extents.constData());
         const QByteArray desktop = xprop({QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_DESKTOP")}).out;
@@ -189,14 +137,14 @@ private slots:
 
     void draggingTheCornerResizesWithTheTopLeftFixedAndSavesTheFrame()
     {
-        const QRect full = geometry(m_window);
+        const QRect full = windowGeometry(m_window);
         // Make room first, then grow by 100 x 50.
         drag(full.bottomRight(), QPoint(-400, -300));
-        QVERIFY(QTest::qWaitFor([&] { return geometry(m_window).size() == full.size() - QSize(400, 300); }));
-        const QRect before = geometry(m_window);
+        QVERIFY(QTest::qWaitFor([&] { return windowGeometry(m_window).size() == full.size() - QSize(400, 300); }));
+        const QRect before = windowGeometry(m_window);
         drag(before.bottomRight() - QPoint(1, 1), QPoint(100, 50));
-        QVERIFY(QTest::qWaitFor([&] { return geometry(m_window).size() == before.size() + QSize(100, 50); }));
-        const QRect after = geometry(m_window);
+        QVERIFY(QTest::qWaitFor([&] { return windowGeometry(m_window).size() == before.size() + QSize(100, 50); }));
+        const QRect after = windowGeometry(m_window);
         QCOMPARE(after.topLeft(), before.topLeft());
 
         const QString expected =
@@ -235,7 +183,7 @@ private slots:
         alerting.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         alerting.start(copy, {});
         QVERIFY(alerting.waitForStarted(5000));
-        const QString alert = waitForWindowOf(alerting.processId());
+        const QString alert = waitForVisibleWindowOf(alerting.processId());
         QVERIFY(!alert.isEmpty());
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert});
         QVERIFY(QTest::qWaitFor([&] { return isActive(alert); }));
@@ -255,7 +203,7 @@ private slots:
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        QVERIFY(!waitForWindowOf(m_app->processId()).isEmpty());
+        QVERIFY(!waitForVisibleWindowOf(m_app->processId()).isEmpty());
         QVERIFY(m_session.offerWithXclip("copied right before the end"));
         QVERIFY(QTest::qWaitFor([&] { return fileContains(boardDocument(), "copied right before the end"); }, 15000));
         m_app->terminate();

@@ -27,16 +27,6 @@ using namespace tesserine::test;
 
 namespace {
 
-QStringList lines(const QByteArray &text)
-{
-    QStringList result;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            result.append(QString::fromUtf8(line.trimmed()));
-    }
-    return result;
-}
-
 const QString busName = QStringLiteral("app.tesserine.Tesserine");
 
 // Every entry under folder with its size, time of change and, for files, content.
@@ -85,32 +75,6 @@ private:
 
     QString boardDocument() const { return m_home.boardDocument(); }
 
-    QStringList visibleWindowsOf(qint64 pid) const
-    {
-        return lines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                              QString::number(pid)})
-                         .out);
-    }
-    QString waitForWindowOf(qint64 pid, int timeoutMs = 15000) const
-    {
-        QString window;
-        (void)QTest::qWaitFor(
-            [&] {
-                const QStringList windows = visibleWindowsOf(pid);
-                window = windows.isEmpty() ? QString() : windows.first();
-                return !window.isEmpty();
-            },
-            timeoutMs);
-        return window;
-    }
-    bool isViewable(const QString &window) const
-    {
-        return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("IsViewable");
-    }
-    QString activeWindow() const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
-    }
     bool boardInFront() const { return isViewable(m_window) && activeWindow() == m_window; }
     bool busNameOwned() const
     {
@@ -172,7 +136,7 @@ private slots:
         m_xterm = m_session.startBackground(QStringLiteral("xterm"),
                                             {QStringLiteral("-geometry"), QStringLiteral("60x10+40+40")});
         QVERIFY(m_xterm);
-        m_xtermWindow = waitForWindowOf(m_xterm->processId());
+        m_xtermWindow = waitForVisibleWindowOf(m_xterm->processId());
         QVERIFY(!m_xtermWindow.isEmpty());
     }
 
@@ -210,7 +174,7 @@ private slots:
     {
         QVERIFY(!busNameOwned());
         startInstance({QStringLiteral("--show")});
-        m_window = waitForWindowOf(m_app->processId());
+        m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
         QVERIFY(busNameOwned());
@@ -316,7 +280,7 @@ private slots:
         QVERIFY(visibleWindowsOf(m_app->processId()).isEmpty());
 
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);
-        m_window = waitForWindowOf(m_app->processId());
+        m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
     }
@@ -346,7 +310,7 @@ private slots:
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         second.start(m_binary, {});
         QVERIFY(second.waitForStarted(5000));
-        const QString alert = waitForWindowOf(second.processId());
+        const QString alert = waitForVisibleWindowOf(second.processId());
         QVERIFY(!alert.isEmpty());
         const QString title = QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), alert}).out.trimmed());
         QCOMPARE(title, QStringLiteral("Tesserine"));
@@ -402,7 +366,7 @@ private slots:
         }
         // The instance still answers.
         QCOMPARE(run({QStringLiteral("--toggle")}), 0);
-        m_window = waitForWindowOf(m_app->processId());
+        m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(QTest::qWaitFor([&] { return boardInFront(); }, 15000));
     }
 
@@ -462,7 +426,7 @@ private slots:
             (void)QTest::qWaitFor([&] { return !busNameOwned(); }, 5000);
         });
         if (shown) {
-            const QString board = waitForWindowOf(pid);
+            const QString board = waitForVisibleWindowOf(pid);
             QVERIFY(!board.isEmpty());
             QVERIFY(QTest::qWaitFor([&] { return isViewable(board) && activeWindow() == board; }, 5000));
             QTest::qWait(1500);

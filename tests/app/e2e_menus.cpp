@@ -25,16 +25,6 @@ using namespace tesserine::test;
 
 namespace {
 
-QStringList lines(const QByteArray &text)
-{
-    QStringList result;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            result.append(QString::fromUtf8(line.trimmed()));
-    }
-    return result;
-}
-
 // A point of the empty board: right of the welcome panel, below the toolbar.
 const QPoint emptyBoard(1000, 650);
 
@@ -49,7 +39,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QString m_screenshots;
     QProcess *m_app = nullptr;
@@ -58,30 +48,13 @@ private:
     QString m_xtermWindow;
 
     QString boardDocument() const { return m_home.boardDocument(); }
-    QStringList visibleWindowsOf(qint64 pid) const
-    {
-        return lines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                              QString::number(pid)})
-                         .out);
-    }
-    QString waitForWindowOf(qint64 pid) const
-    {
-        QString window;
-        (void)QTest::qWaitFor(
-            [&] {
-                const QStringList windows = visibleWindowsOf(pid);
-                window = windows.isEmpty() ? QString() : windows.first();
-                return !window.isEmpty();
-            },
-            15000);
-        return window;
-    }
     // A viewable window of the application with this title.
     QString windowNamed(const QString &title) const
     {
-        const QStringList named = lines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
-                                            .out);
+        const QStringList named =
+            outputLines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QLatin1Char('^') + title + QLatin1Char('$')})
+                            .out);
         const QStringList ours = visibleWindowsOf(m_app->processId());
         for (const QString &window : named) {
             if (ours.contains(window))
@@ -99,26 +72,6 @@ private:
                 menus.append(window);
         }
         return menus;
-    }
-    bool isViewable(const QString &window) const
-    {
-        return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("IsViewable");
-    }
-    QString activeWindow() const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
-    }
-    QRect geometry(const QString &window) const
-    {
-        const ToolResult result = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        QHash<QString, int> values;
-        for (const QString &line : lines(result.out)) {
-            const auto parts = line.split(QLatin1Char('='));
-            if (parts.size() == 2)
-                values.insert(parts[0], parts[1].toInt());
-        }
-        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                     values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
     }
     void keys(const QStringList &names)
     {
@@ -173,25 +126,21 @@ private slots:
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
         QVERIFY(usePrivateRuntimeDirectory(m_home));
-        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-        QVERIFY(QDir().mkpath(applications));
-        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-menus-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("menus"));
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
 
         m_xterm = m_session.startBackground(QStringLiteral("xterm"),
                                             {QStringLiteral("-geometry"), QStringLiteral("60x10+40+40")});
         QVERIFY(m_xterm);
-        m_xtermWindow = waitForWindowOf(m_xterm->processId());
+        m_xtermWindow = waitForVisibleWindowOf(m_xterm->processId());
         QVERIFY(!m_xtermWindow.isEmpty());
 
         m_app = new QProcess(this);
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        m_board = waitForWindowOf(m_app->processId());
+        m_board = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_board.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_board; }, 10000));
         QTest::qWait(1000);
@@ -209,9 +158,9 @@ private slots:
         // The application menu is the wider of the two; its items start with a column of symbols
         // drawn in the text colour, on the menu's light background.
         QString submenu = menus[0];
-        if (geometry(menus[1]).width() > geometry(submenu).width())
+        if (windowGeometry(menus[1]).width() > windowGeometry(submenu).width())
             submenu = menus[1];
-        const QRect area = geometry(submenu);
+        const QRect area = windowGeometry(submenu);
         const QImage shot(path);
         int dark = 0;
         for (int y = area.top() + 4; y < area.bottom() - 4; ++y)
@@ -233,7 +182,7 @@ private slots:
             8000));
         QTest::qWait(800);
         QVERIFY(!screenshot(QStringLiteral("menus_about.png")).isEmpty());
-        QCOMPARE(geometry(about).size(), QSize(500, 600));
+        QCOMPARE(windowGeometry(about).size(), QSize(500, 600));
 
         keys({QStringLiteral("ctrl+w")});
         QVERIFY(QTest::qWaitFor([&] { return !isViewable(about); }, 3000));
@@ -258,7 +207,7 @@ private slots:
             8000));
         QTest::qWait(800);
         QVERIFY(!screenshot(QStringLiteral("menus_licence.png")).isEmpty());
-        QCOMPARE(geometry(license).size(), QSize(560, 640));
+        QCOMPARE(windowGeometry(license).size(), QSize(560, 640));
         QVERIFY(QTest::qWaitFor([&] { return activeWindow() == license; }, 3000));
         keys({QStringLiteral("ctrl+w")});
         QVERIFY(QTest::qWaitFor([&] { return !isViewable(license); }, 3000));
@@ -320,7 +269,7 @@ private slots:
         }
         if (m_xterm)
             m_session.stopBackground(m_xterm);
-        m_prefix.reset();
+        m_installed.reset();
     }
 };
 

@@ -58,7 +58,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QProcess *m_app = nullptr;
     QString m_window;
@@ -91,25 +91,7 @@ private:
             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"), windowClass}, 10000);
         return QString::fromLatin1(search.out.split('\n').first().trimmed());
     }
-    QString waitForWindowOf(qint64 pid) const
-    {
-        QString window;
-        (void)QTest::qWaitFor(
-            [&] {
-                window = QString::fromUtf8(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--pid"), QString::number(pid)})
-                                               .out.trimmed()
-                                               .split('\n')
-                                               .first());
-                return !window.isEmpty();
-            },
-            15000);
-        return window;
-    }
-    bool isActive(const QString &window) const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed()) == window;
-    }
+    bool isActive(const QString &window) const { return activeWindow() == window; }
     void activate(const QString &window)
     {
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).ok());
@@ -184,13 +166,9 @@ private slots:
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
         QVERIFY(usePrivateRuntimeDirectory(m_home));
-        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-        QVERIFY(QDir().mkpath(applications));
-        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-archive-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("archive"));
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
 
         // Two terminals the desktop knows by name, and a tile limit of 6.
         const QString entries = m_home.dataHome() + QStringLiteral("/applications");
@@ -219,7 +197,7 @@ private slots:
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        m_window = waitForWindowOf(m_app->processId());
+        m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
         // The launch activates the board once it is on screen; a terminal brought forward before
         // that, on a loaded machine, would lose the keyboard to it.
@@ -358,7 +336,7 @@ private slots:
                 m_app->waitForFinished(5000);
             }
         }
-        m_prefix.reset();
+        m_installed.reset();
     }
 };
 

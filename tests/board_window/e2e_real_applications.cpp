@@ -53,7 +53,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
+    std::unique_ptr<InstalledBuild> m_installed;
     QTemporaryDir m_bin;
     QString m_binary;
     QProcess *m_app = nullptr;
@@ -92,33 +92,18 @@ private:
         m_app->setProcessEnvironment(environment);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                m_window = QString::fromUtf8(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                      QStringLiteral("--pid"), QString::number(m_app->processId())})
-                                                 .out.trimmed()
-                                                 .split('\n')
-                                                 .first());
-                return !m_window.isEmpty();
-            },
-            15000));
+        m_window = waitForVisibleWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
     }
     void quitApplication()
     {
         showBoard();
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!m_app->waitForFinished(10000)) {
-            m_app->kill();
-            m_app->waitForFinished(5000);
-        }
+        quitWithKeyboard(*m_app);
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         delete m_app;
         m_app = nullptr;
     }
-    bool isActive(const QString &window) const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed()) == window;
-    }
+    bool isActive(const QString &window) const { return activeWindow() == window; }
     void showBoard()
     {
         QCOMPARE(runTool(m_binary, {}, {}, 15000).exitCode, 0);
@@ -202,13 +187,9 @@ private slots:
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
         QVERIFY(usePrivateRuntimeDirectory(m_home));
-        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-        QVERIFY(QDir().mkpath(applications));
-        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-apps-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("apps"));
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
 
         // A program installed the way current ones are: a reverse-DNS entry naming its program,
         // no StartupWMClass, and a green icon in the hicolor theme.
@@ -316,7 +297,7 @@ private slots:
     {
         if (m_app && m_app->state() == QProcess::Running)
             quitApplication();
-        m_prefix.reset();
+        m_installed.reset();
     }
 };
 

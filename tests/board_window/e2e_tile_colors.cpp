@@ -69,7 +69,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QProcess *m_app = nullptr;
     QString m_window;
@@ -177,13 +177,9 @@ private slots:
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
         QVERIFY(usePrivateRuntimeDirectory(m_home));
-        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-        QVERIFY(QDir().mkpath(applications));
-        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-colors-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("colors"));
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
 
         // A copy hides the board after it, unless the colour dialog is on screen.
         QVERIFY(QDir().mkpath(m_home.configHome() + QStringLiteral("/Tesserine")));
@@ -196,12 +192,8 @@ private slots:
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                m_window = firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())});
-                return !m_window.isEmpty();
-            },
-            15000));
+        m_window = waitForVisibleWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
 
         // A copy from another application in front.
         QProcess *xterm = m_session.startBackground(QStringLiteral("xterm"),
@@ -322,14 +314,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_app && m_app->state() == QProcess::Running) {
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-            if (!m_app->waitForFinished(10000)) {
-                m_app->kill();
-                m_app->waitForFinished(5000);
-            }
-        }
-        m_prefix.reset();
+        if (m_app && m_app->state() == QProcess::Running)
+            quitWithKeyboard(*m_app);
+        m_installed.reset();
     }
 };
 

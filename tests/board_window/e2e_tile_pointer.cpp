@@ -81,7 +81,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QProcess *m_app = nullptr;
     QString m_window;
@@ -133,25 +133,6 @@ private:
                 return tile;
         }
         return std::nullopt;
-    }
-    QString waitForWindowOf(qint64 pid) const
-    {
-        QString window;
-        (void)QTest::qWaitFor(
-            [&] {
-                const QList<QByteArray> found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--pid"), QString::number(pid)})
-                                                    .out.trimmed()
-                                                    .split('\n');
-                window = QString::fromUtf8(found.first());
-                return !window.isEmpty();
-            },
-            15000);
-        return window;
-    }
-    QString activeWindow() const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
     }
     bool isActive() const { return activeWindow() == m_window; }
     void showBoard()
@@ -297,34 +278,18 @@ private slots:
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
         QVERIFY(usePrivateRuntimeDirectory(m_home));
-        // The location check wants an applications folder of the account.
-        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-        QVERIFY(QDir().mkpath(applications));
-        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-pointer-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("pointer"));
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
 
         m_app = new QProcess(this);
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        m_window = waitForWindowOf(m_app->processId());
+        m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
-        const QStringList geometry =
-            QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_window}).out)
-                .split(QLatin1Char('\n'));
-        double width = 0;
-        double height = 0;
-        for (const QString &line : geometry) {
-            if (line.startsWith(QStringLiteral("WIDTH=")))
-                width = line.mid(6).toDouble();
-            if (line.startsWith(QStringLiteral("HEIGHT=")))
-                height = line.mid(7).toDouble();
-        }
-        m_board = QSizeF(width, height);
-        QVERIFY(width > 1000 && height > 700);
+        m_board = QSizeF(windowGeometry(m_window).size());
+        QVERIFY(m_board.width() > 1000 && m_board.height() > 700);
 
         // Two applications of their own, in the bottom-right corner away from the tiles.
         m_mainTerminal = startProgramWindow(QStringLiteral("PointerMain"), 0, 0);
@@ -482,14 +447,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_app && m_app->state() == QProcess::Running) {
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-            if (!m_app->waitForFinished(10000)) {
-                m_app->kill();
-                m_app->waitForFinished(5000);
-            }
-        }
-        m_prefix.reset();
+        if (m_app && m_app->state() == QProcess::Running)
+            quitWithKeyboard(*m_app);
+        m_installed.reset();
     }
 };
 

@@ -52,7 +52,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QProcess *m_app = nullptr;
     QString m_board;
@@ -71,10 +71,6 @@ private:
         const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
         return {int(document.value(QStringLiteral("tiles")).toArray().size()),
                 int(document.value(QStringLiteral("archive")).toArray().size())};
-    }
-    QString activeWindow() const
-    {
-        return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
     }
     // The first visible window of the application, with a title matching name when one is given.
     QString visibleWindow(const QString &name = QString()) const
@@ -143,11 +139,7 @@ private:
     {
         if (!m_app || m_app->state() != QProcess::Running)
             return;
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!m_app->waitForFinished(10000)) {
-            m_app->kill();
-            m_app->waitForFinished(5000);
-        }
+        quitWithKeyboard(*m_app);
     }
     // The toolbar's settings button: the last one on the capsule centred at the top of the board.
     QPoint settingsButton(const QString &shot) const
@@ -196,14 +188,9 @@ private slots:
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
         QVERIFY(usePrivateRuntimeDirectory(m_home));
-        // The location check wants an applications folder of the account.
-        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-        QVERIFY(QDir().mkpath(applications));
-        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-settings-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("settings"));
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
         startApplication(lightDesktop());
 
         // Ten copies from another application in front.
@@ -338,7 +325,7 @@ private slots:
     void cleanupTestCase()
     {
         quitApplication();
-        m_prefix.reset();
+        m_installed.reset();
     }
 };
 

@@ -84,4 +84,30 @@ ToolResult installApplication(const QString &prefix)
         60000);
 }
 
+InstalledBuild::InstalledBuild(const QString &tag)
+{
+    const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
+    if (!QDir().mkpath(applications)) {
+        m_error = QStringLiteral("cannot make %1").arg(applications);
+        return;
+    }
+    m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-%1-XXXXXX").arg(tag));
+    if (!m_prefix->isValid()) {
+        m_error = m_prefix->errorString();
+        return;
+    }
+    const ToolResult install = installApplication(m_prefix->path());
+    if (!install.ok())
+        m_error = QStringLiteral("cmake --install failed: %1").arg(QString::fromLocal8Bit(install.err));
+}
+
+void quitWithKeyboard(QProcess &application)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    if (!application.waitForFinished(10000)) {
+        application.kill();
+        application.waitForFinished(5000);
+    }
+}
+
 } // namespace tesserine::test

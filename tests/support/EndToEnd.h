@@ -6,9 +6,12 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Session.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -93,6 +96,29 @@ void keepExitStatusUnderLeakSanitizer();
 bool usePrivateRuntimeDirectory(const IsolatedHome &home);
 // `cmake --install` of the build into prefix; the binary is then prefix/bin/tesserine.
 ToolResult installApplication(const QString &prefix);
+
+// The build installed for a test of the installed binary, removed with the object: in a new
+// folder tesserine-e2e-<tag>-XXXXXX under the account's ~/.local, a folder of the account's own
+// as the install location check wants, whatever HOME says.
+class InstalledBuild {
+public:
+    explicit InstalledBuild(const QString &tag);
+    InstalledBuild(const InstalledBuild &) = delete;
+    InstalledBuild &operator=(const InstalledBuild &) = delete;
+
+    bool isReady() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    QString prefix() const { return m_prefix ? m_prefix->path() : QString(); }
+    QString binary() const { return prefix() + QStringLiteral("/bin/tesserine"); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_prefix;
+    QString m_error;
+};
+
+// Quits the application as a user does, Ctrl+Q to the window in front; kills it when it has not
+// ended within 10 s.
+void quitWithKeyboard(QProcess &application);
 
 } // namespace tesserine::test
 

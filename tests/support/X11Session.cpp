@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 
 namespace tesserine::test {
@@ -73,6 +74,16 @@ ToolResult xprop(const QStringList &arguments, int timeoutMs)
     return runTool(QStringLiteral("xprop"), arguments, {}, timeoutMs);
 }
 
+QStringList outputLines(const QByteArray &text)
+{
+    QStringList result;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            result.append(QString::fromUtf8(line.trimmed()));
+    }
+    return result;
+}
+
 QString activeWindow()
 {
     return QString::fromUtf8(xdotool({QStringLiteral("getactivewindow")}).out.trimmed());
@@ -80,12 +91,33 @@ QString activeWindow()
 
 QString firstVisibleWindow(const QStringList &search)
 {
-    const QByteArray out = xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search).out;
-    for (const QByteArray &line : out.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            return QString::fromUtf8(line.trimmed());
-    }
-    return {};
+    const QStringList found =
+        outputLines(xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search).out);
+    return found.isEmpty() ? QString() : found.first();
+}
+
+QStringList visibleWindowsOf(qint64 pid)
+{
+    return outputLines(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                QString::number(pid)})
+                           .out);
+}
+
+QString waitForVisibleWindowOf(qint64 pid, int timeoutMs)
+{
+    QString window;
+    (void)QTest::qWaitFor(
+        [&] {
+            window = firstVisibleWindow({QStringLiteral("--pid"), QString::number(pid)});
+            return !window.isEmpty();
+        },
+        timeoutMs);
+    return window;
+}
+
+bool isViewable(const QString &window)
+{
+    return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("IsViewable");
 }
 
 QRect windowGeometry(const QString &window)

@@ -34,8 +34,16 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
 ToolResult readClipboard(const QString &target = QStringLiteral("UTF8_STRING"), int timeoutMs = 5000);
 ToolResult xdotool(const QStringList &arguments, int timeoutMs = 5000);
 ToolResult xprop(const QStringList &arguments, int timeoutMs = 5000);
+// The non-empty lines of a tool's output, trimmed.
+QStringList outputLines(const QByteArray &text);
 // The window the window manager names active, "" without one.
 QString activeWindow();
+// The visible windows of a process, as `xdotool search --onlyvisible --pid` lists them.
+QStringList visibleWindowsOf(qint64 pid);
+// The first visible window of a process, waiting up to timeoutMs; "" when none appeared.
+QString waitForVisibleWindowOf(qint64 pid, int timeoutMs = 15000);
+// True when xwininfo says the window is viewable: mapped, and its ancestors too.
+bool isViewable(const QString &window);
 // The first window `xdotool search --onlyvisible` finds with these search arguments, "" without one.
 QString firstVisibleWindow(const QStringList &search);
 // A window's position and size as xdotool reports them, empty when it cannot tell.

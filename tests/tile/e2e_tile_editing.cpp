@@ -59,7 +59,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QProcess *m_app = nullptr;
     QString m_window;
@@ -138,12 +138,8 @@ private:
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(m_binary, {});
         QVERIFY(m_app->waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                m_window = firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())});
-                return !m_window.isEmpty();
-            },
-            15000));
+        m_window = waitForVisibleWindowOf(m_app->processId());
+        QVERIFY(!m_window.isEmpty());
     }
     void showBoard()
     {
@@ -156,11 +152,7 @@ private:
         if (!m_app || m_app->state() != QProcess::Running)
             return;
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        if (!m_app->waitForFinished(10000)) {
-            m_app->kill();
-            m_app->waitForFinished(5000);
-        }
+        quitWithKeyboard(*m_app);
     }
 
 private slots:
@@ -171,13 +163,9 @@ private slots:
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
         QVERIFY(usePrivateRuntimeDirectory(m_home));
-        const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-        QVERIFY(QDir().mkpath(applications));
-        m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-editing-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("editing"));
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
         startApplication();
 
         QProcess *xterm = m_session.startBackground(QStringLiteral("xterm"),
@@ -316,7 +304,7 @@ private slots:
     void cleanupTestCase()
     {
         quitApplication();
-        m_prefix.reset();
+        m_installed.reset();
     }
 };
 
