@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -61,5 +62,29 @@ public:
         return app && app->bundleIdentifier == std::optional<QString>(ownBundleIdentifier());
     }
 };
+
+// A workspace's activation observers by token, for its addActivationObserver and
+// removeActivationObserver.
+class ActivationObservers {
+public:
+    int add(Workspace::ActivationHandler handler);
+    void remove(int token) { m_handlers.remove(token); }
+    bool isEmpty() const { return m_handlers.isEmpty(); }
+    int count() const { return int(m_handlers.size()); }
+    // Calls each observer, in the order they came; a handler may add or remove observers.
+    void notify(const std::optional<RunningApplication> &app) const;
+
+private:
+    QMap<int, Workspace::ActivationHandler> m_handlers;
+    int m_nextToken = 1;
+};
+
+// The first of each application in apps: by its identifier, else by its name (applications with
+// neither count as one).
+QList<RunningApplication> distinctApplications(const QList<RunningApplication> &apps);
+
+// Opens a web address (http or https) in the browser; anything else (a file, a program's custom
+// scheme) is not what callers hand in, and is not opened.
+void openWebAddress(const QUrl &url);
 
 } // namespace tesserine

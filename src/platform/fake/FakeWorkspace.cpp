@@ -5,13 +5,6 @@
 
 namespace tesserine {
 
-int FakeWorkspace::addActivationObserver(ActivationHandler handler)
-{
-    const int token = m_nextToken++;
-    m_observers.insert(token, std::move(handler));
-    return token;
-}
-
 std::optional<ApplicationInfo> FakeWorkspace::applicationForBundleIdentifier(const QString &bundleIdentifier) const
 {
     const auto it = m_installed.constFind(bundleIdentifier);
@@ -45,9 +38,7 @@ RunningApplication FakeWorkspace::app(const QString &bundleIdentifier, const QSt
 void FakeWorkspace::activate(const std::optional<RunningApplication> &app)
 {
     m_front = app;
-    const auto observers = m_observers; // a handler may add or remove observers
-    for (const auto &handler : observers)
-        handler(app);
+    m_observers.notify(app);
 }
 
 void FakeWorkspace::install(const QString &bundleIdentifier, const ApplicationInfo &info, const QImage &icon)

@@ -6,7 +6,6 @@
 #include "platform/Workspace.h"
 
 #include <QHash>
-#include <QMap>
 
 namespace tesserine {
 
@@ -15,7 +14,7 @@ namespace tesserine {
 class FakeWorkspace final : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() const override { return m_front; }
-    int addActivationObserver(ActivationHandler handler) override;
+    int addActivationObserver(ActivationHandler handler) override { return m_observers.add(std::move(handler)); }
     void removeActivationObserver(int token) override { m_observers.remove(token); }
     QList<RunningApplication> runningApplications() const override { return m_running; }
     std::optional<ApplicationInfo> applicationForBundleIdentifier(const QString &bundleIdentifier) const override;
@@ -37,15 +36,14 @@ public:
     // Icon of a running application, by bundle identifier (or by name for apps without one).
     void setRunningIcon(const QString &key, const QImage &icon) { m_runningIcons[key] = icon; }
 
-    int observerCount() const { return static_cast<int>(m_observers.size()); }
+    int observerCount() const { return m_observers.count(); }
     const QList<QUrl> &openedURLs() const { return m_openedURLs; }
 
 private:
     QString m_ownId = QStringLiteral("app.tesserine.Tesserine");
     std::optional<RunningApplication> m_front;
     QList<RunningApplication> m_running;
-    QMap<int, ActivationHandler> m_observers;
-    int m_nextToken = 1;
+    ActivationObservers m_observers;
     QHash<QString, ApplicationInfo> m_installed;
     QHash<QString, QImage> m_installedIcons; // by desktop-entry path
     QHash<QString, QImage> m_runningIcons;

@@ -8,8 +8,6 @@
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QUrl>
 
@@ -291,10 +289,7 @@ void WaylandWorkspace::dispatchActivation()
     if (m_lastNotified == active)
         return;
     m_lastNotified = active;
-    const std::optional<RunningApplication> app = m_active ? identity(*m_active) : std::nullopt;
-    const auto observers = m_observers; // a handler may add or remove observers
-    for (const auto &handler : observers)
-        handler(app);
+    m_observers.notify(m_active ? identity(*m_active) : std::nullopt);
 }
 
 int WaylandWorkspace::addActivationObserver(ActivationHandler handler)
@@ -303,9 +298,7 @@ int WaylandWorkspace::addActivationObserver(ActivationHandler handler)
         pump();
         m_lastNotified = m_active ? m_active->id : 0;
     }
-    const int token = m_nextToken++;
-    m_observers.insert(token, std::move(handler));
-    return token;
+    return m_observers.add(std::move(handler));
 }
 
 void WaylandWorkspace::removeActivationObserver(int token)
@@ -317,36 +310,17 @@ QList<RunningApplication> WaylandWorkspace::runningApplications() const
 {
     pump();
     QList<RunningApplication> apps;
-    QSet<QString> seen;
     for (const auto &toplevel : m_toplevels) {
         const std::optional<RunningApplication> app = identity(*toplevel);
-        if (!app || (!app->bundleIdentifier && !app->localizedName))
-            continue;
-        const QString key = app->bundleIdentifier ? *app->bundleIdentifier
-                                                  : QStringLiteral("\n") + app->localizedName.value_or(QString());
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        apps.append(*app);
+        if (app && (app->bundleIdentifier || app->localizedName))
+            apps.append(*app);
     }
-    return apps;
+    return distinctApplications(apps);
 }
 
 std::optional<ApplicationInfo> WaylandWorkspace::applicationForBundleIdentifier(const QString &bundleIdentifier) const
 {
-    if (bundleIdentifier.isEmpty())
-        return std::nullopt;
-    const std::optional<DesktopEntry> entry = m_entries.entryForId(bundleIdentifier);
-    if (!entry)
-        return std::nullopt;
-    ApplicationInfo info;
-    info.path = entry->path;
-    if (!entry->localizedName.isEmpty())
-        info.displayName = entry->localizedName;
-    if (!entry->name.isEmpty())
-        info.name = entry->name;
-    info.iconName = entry->icon;
-    return info;
+    return installedApplication(m_entries, bundleIdentifier);
 }
 
 QImage WaylandWorkspace::iconForApplication(const ApplicationInfo &application) const
@@ -365,11 +339,7 @@ QImage WaylandWorkspace::iconForRunningApplication(const RunningApplication &app
 
 void WaylandWorkspace::openURL(const QUrl &url)
 {
-    // A web address goes to the browser; anything else is not what callers hand in.
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")))
-        return;
-    QDesktopServices::openUrl(url);
+    openWebAddress(url);
 }
 
 } // namespace tesserine

@@ -7,7 +7,6 @@
 #include "platform/Workspace.h"
 #include "platform/x11/DesktopEntries.h"
 
-#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <list>
@@ -115,8 +114,7 @@ private:
     mutable bool m_activeChanged = false;
     mutable bool m_dispatchScheduled = false;
     std::optional<quint64> m_lastNotified;
-    QMap<int, ActivationHandler> m_observers;
-    int m_nextToken = 1;
+    ActivationObservers m_observers;
 };
 
 } // namespace tesserine

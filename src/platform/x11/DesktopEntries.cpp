@@ -182,4 +182,21 @@ const QList<DesktopEntry> &DesktopEntries::entries()
     return m_entries;
 }
 
+std::optional<ApplicationInfo> installedApplication(DesktopEntries &entries, const QString &id)
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    const std::optional<DesktopEntry> entry = entries.entryForId(id);
+    if (!entry)
+        return std::nullopt;
+    ApplicationInfo info;
+    info.path = entry->path;
+    if (!entry->localizedName.isEmpty())
+        info.displayName = entry->localizedName;
+    if (!entry->name.isEmpty())
+        info.name = entry->name;
+    info.iconName = entry->icon;
+    return info;
+}
+
 } // namespace tesserine

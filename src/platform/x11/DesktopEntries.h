@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "platform/Workspace.h"
 #include "platform/x11/DesktopEntryMatcher.h"
 
 #include <QDateTime>
@@ -46,5 +47,9 @@ private:
     QList<DesktopEntry> m_entries;
     QHash<QString, qsizetype> m_indexById;
 };
+
+// The installed application of the entry with this id, as a workspace answers
+// applicationForBundleIdentifier; none for an empty id or one without an entry.
+std::optional<ApplicationInfo> installedApplication(DesktopEntries &entries, const QString &id);
 
 } // namespace tesserine

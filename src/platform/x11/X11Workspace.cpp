@@ -8,8 +8,6 @@
 #include "platform/x11/X11Logging.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QUrl>
@@ -358,19 +356,14 @@ void X11Workspace::dispatchActivation()
     if (m_lastNotifiedWindow == window)
         return;
     m_lastNotifiedWindow = window;
-    const std::optional<RunningApplication> app = applicationForWindow(window);
-    const auto observers = m_observers; // a handler may add or remove observers
-    for (const auto &handler : observers)
-        handler(app);
+    m_observers.notify(applicationForWindow(window));
 }
 
 int X11Workspace::addActivationObserver(ActivationHandler handler)
 {
     if (m_observers.isEmpty() && !m_lastNotifiedWindow)
         m_lastNotifiedWindow = activeWindow();
-    const int token = m_nextToken++;
-    m_observers.insert(token, std::move(handler));
-    return token;
+    return m_observers.add(std::move(handler));
 }
 
 void X11Workspace::removeActivationObserver(int token)
@@ -381,36 +374,16 @@ void X11Workspace::removeActivationObserver(int token)
 QList<RunningApplication> X11Workspace::runningApplications() const
 {
     QList<RunningApplication> apps;
-    QSet<QString> seen;
     for (const quint32 window : clientList()) {
-        const std::optional<RunningApplication> app = applicationForWindow(window);
-        if (!app)
-            continue;
-        const QString key = app->bundleIdentifier ? *app->bundleIdentifier
-                                                  : QStringLiteral("\n") + app->localizedName.value_or(QString());
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        apps.append(*app);
+        if (const std::optional<RunningApplication> app = applicationForWindow(window))
+            apps.append(*app);
     }
-    return apps;
+    return distinctApplications(apps);
 }
 
 std::optional<ApplicationInfo> X11Workspace::applicationForBundleIdentifier(const QString &bundleIdentifier) const
 {
-    if (bundleIdentifier.isEmpty())
-        return std::nullopt;
-    const std::optional<DesktopEntry> entry = m_entries.entryForId(bundleIdentifier);
-    if (!entry)
-        return std::nullopt;
-    ApplicationInfo info;
-    info.path = entry->path;
-    if (!entry->localizedName.isEmpty())
-        info.displayName = entry->localizedName;
-    if (!entry->name.isEmpty())
-        info.name = entry->name;
-    info.iconName = entry->icon;
-    return info;
+    return installedApplication(m_entries, bundleIdentifier);
 }
 
 QImage X11Workspace::iconForApplication(const ApplicationInfo &application) const
@@ -480,12 +453,7 @@ QImage X11Workspace::windowIcon(quint32 window) const
 
 void X11Workspace::openURL(const QUrl &url)
 {
-    // A web address goes to the browser; anything else (a file, a program's custom scheme) is
-    // not what callers hand in, and is not opened.
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")))
-        return;
-    QDesktopServices::openUrl(url);
+    openWebAddress(url);
 }
 
 } // namespace tesserine

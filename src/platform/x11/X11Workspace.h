@@ -8,7 +8,6 @@
 #include "platform/x11/DesktopEntries.h"
 
 #include <QHash>
-#include <QMap>
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -105,8 +104,7 @@ private:
     mutable bool m_activeChanged = false;
     mutable bool m_dispatchScheduled = false;
     std::optional<quint32> m_lastNotifiedWindow;
-    QMap<int, ActivationHandler> m_observers;
-    int m_nextToken = 1;
+    ActivationObservers m_observers;
 };
 
 } // namespace tesserine
