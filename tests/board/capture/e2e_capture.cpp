@@ -9,13 +9,11 @@
 #include "board/model/BoardPreferences.h"
 #include "board/storage/BoardDocument.h"
 #include "board/storage/BoardStorage.h"
-#include "platform/Clock.h"
-#include "platform/FileUserDefaults.h"
-#include "platform/MainScheduler.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11Workspace.h"
 #include "support/EndToEnd.h"
 #include "support/Images.h"
+#include "support/WatchedBoard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,37 +45,15 @@ public:
 
 private:
     X11Session &m_session;
-    std::unique_ptr<FileUserDefaults> m_defaults;
-    std::unique_ptr<BoardPreferences> m_preferences;
     std::unique_ptr<X11Pasteboard> m_pasteboard;
     std::unique_ptr<X11Workspace> m_workspace;
-    QtMainScheduler m_scheduler;
     QtCaptureQueue m_captureQueue;
-    SystemClock m_clock;
-    std::unique_ptr<BoardModel> m_model;
+    std::unique_ptr<WatchedBoard> m_board;
     QString m_terminal;
 
-    QString documentPath() const { return boardDocumentPath(boardDirectory(*m_model)); }
-
-    std::optional<BoardFile> savedBoard() const
-    {
-        QFile file(documentPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return decodeBoardFile(file.readAll());
-    }
-
-    // The saved record whose text (or, for images, kind) matches, if the document holds one.
     std::optional<TileRecord> savedTile(const std::function<bool(const TileRecord &)> &matches) const
     {
-        const auto board = savedBoard();
-        if (!board)
-            return std::nullopt;
-        for (const TileRecord &record : board->tiles) {
-            if (matches(record))
-                return record;
-        }
-        return std::nullopt;
+        return m_board->savedTile(matches);
     }
 
     static QByteArray png(const QColor &color) { return filledPng(QSize(40, 30), color); }
@@ -120,28 +96,12 @@ private slots:
                        QStringLiteral("8u"), QStringLiteral("-set"), QStringLiteral("_GTK_APPLICATION_ID"), terminalId})
                     .ok());
 
-        m_defaults = std::make_unique<FileUserDefaults>();
-        m_preferences = std::make_unique<BoardPreferences>(*m_defaults);
         m_pasteboard = std::make_unique<X11Pasteboard>();
         QVERIFY(m_pasteboard->isConnected());
         m_workspace = std::make_unique<X11Workspace>();
         QVERIFY(m_workspace->isConnected());
-
-        BoardEnvironment env;
-        env.pasteboard = m_pasteboard.get();
-        env.workspace = m_workspace.get();
-        env.defaults = m_defaults.get();
-        env.scheduler = &m_scheduler;
-        env.clock = &m_clock;
-        env.preferences = m_preferences.get();
-        env.captureQueue = &m_captureQueue;
-        env.boardDirectory = defaultBoardDirectory();
-        QVERIFY(env.boardDirectory.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
-        m_model = std::make_unique<BoardModel>(env);
-        m_model->setBoardSize(QSizeF(1280, 800));
-        attachBoardOperations(*m_model);
-        loadBoard(*m_model);
-        startWatching(*m_model);
+        QVERIFY(defaultBoardDirectory().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        m_board = std::make_unique<WatchedBoard>(*m_pasteboard, *m_workspace, &m_captureQueue);
 
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_terminal}, 10000).ok());
         QTRY_COMPARE_WITH_TIMEOUT(m_workspace->frontmostApplication().value_or(RunningApplication{}).bundleIdentifier,
@@ -151,7 +111,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_model.reset();
+        m_board.reset();
         m_workspace.reset();
         m_pasteboard.reset();
     }
@@ -169,21 +129,21 @@ private slots:
 
     void passwordManagerCopiesLeaveNoTrace()
     {
-        const int before = m_model->tileCount();
+        const int before = m_board->model().tileCount();
         QProcess *owner =
             offer({QStringLiteral("--text"), QStringLiteral("hunter2 secret"), QStringLiteral("--password-hint")});
         QVERIFY(owner);
         // Long enough for the watcher to see the change and for the content to arrive.
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->lastChangeCount == m_pasteboard->changeCount() &&
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->model().lastChangeCount == m_pasteboard->changeCount() &&
                                      m_pasteboard->types().contains(PasteboardType::concealed),
                                  5000);
         QTest::qWait(int(pollInterval * 3000));
-        QCOMPARE(m_model->tileCount(), before);
+        QCOMPARE(m_board->model().tileCount(), before);
 
-        QFile file(documentPath());
+        QFile file(m_board->documentPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(!file.readAll().contains("hunter2"), "the secret never reaches the board document");
-        const QDir blobs(boardDirectory(*m_model) + QStringLiteral("/blobs"));
+        const QDir blobs(boardDirectory(m_board->model()) + QStringLiteral("/blobs"));
         for (const QFileInfo &blob : blobs.entryInfoList(QDir::Files)) {
             QFile data(blob.filePath());
             QVERIFY(data.open(QIODevice::ReadOnly));
@@ -195,20 +155,22 @@ private slots:
     void aTextTileCopiedBackIsServedAndNotCapturedAgain()
     {
         QVERIFY(m_session.offerWithXclip("first text"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.asPlain() &&
-                                     m_model->tiles().first().content.asPlain()->text == QStringLiteral("first text"),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_board->model().tileCount() > 0 && m_board->model().tiles().first().content.asPlain() &&
+                m_board->model().tiles().first().content.asPlain()->text == QStringLiteral("first text"),
+            5000);
         QVERIFY(m_session.offerWithXclip("second text"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->tiles().first().content.asPlain() &&
-                                     m_model->tiles().first().content.asPlain()->text == QStringLiteral("second text"),
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->model().tiles().first().content.asPlain() &&
+                                     m_board->model().tiles().first().content.asPlain()->text ==
+                                         QStringLiteral("second text"),
                                  5000);
-        const QList<Tile> before = m_model->tiles();
+        const QList<Tile> before = m_board->model().tiles();
         const QUuid first = before.at(1).id;
 
-        QVERIFY(copyTileToPasteboard(*m_model, first));
+        QVERIFY(copyTileToPasteboard(m_board->model(), first));
         QCOMPARE(readClipboard().out, QByteArray("first text"));
         QTest::qWait(int(pollInterval * 4000));
-        QCOMPARE(m_model->tiles(), before);
+        QCOMPARE(m_board->model().tiles(), before);
     }
 
     // The TIFF takes a good while to become a PNG; the text copied meanwhile waits its turn.
@@ -223,7 +185,7 @@ private slots:
                 line[x] = qRgb(x * 255 / photo.width(), y * 255 / photo.height(), (x ^ y) & 0x3f);
         }
         QVERIFY(photo.save(tiffFile, "TIFF"));
-        const int before = m_model->tileCount();
+        const int before = m_board->model().tileCount();
         QProcess *owner = offer({QStringLiteral("--tiff"), tiffFile});
         QVERIFY(owner);
         // X11 keeps only the latest owner's data: the text may take over once the TIFF is being
@@ -232,26 +194,26 @@ private slots:
         const auto readingTheTiff = [&] {
             QCoreApplication::processEvents();
             const bool arrived = !m_pasteboard->isFetching() && m_pasteboard->dataForType(PasteboardType::tiff);
-            return arrived &&
-                   ((m_model->captureInFlight && !m_model->pollAfterCapture) || m_model->tileCount() > before);
+            return arrived && ((m_board->model().captureInFlight && !m_board->model().pollAfterCapture) ||
+                               m_board->model().tileCount() > before);
         };
         QTRY_VERIFY_WITH_TIMEOUT(readingTheTiff(), 10000);
         QVERIFY(m_session.offerWithXclip("copied after the photo"));
         m_session.stopBackground(owner);
 
         QTRY_VERIFY2_WITH_TIMEOUT(
-            m_model->tileCount() == before + 2,
-            qPrintable(QStringLiteral("%1 tiles, %2 before").arg(m_model->tileCount()).arg(before)), 20000);
-        const QList<Tile> tiles = m_model->tiles();
+            m_board->model().tileCount() == before + 2,
+            qPrintable(QStringLiteral("%1 tiles, %2 before").arg(m_board->model().tileCount()).arg(before)), 20000);
+        const QList<Tile> tiles = m_board->model().tiles();
         QVERIFY(tiles.at(0).content.asPlain());
         QCOMPARE(tiles.at(0).content.asPlain()->text, QStringLiteral("copied after the photo"));
         QVERIFY(tiles.at(1).content.isImage());
         const std::optional<QByteArray> stored =
-            imageBytes(boardDirectory(*m_model), tiles.at(1).id, *tiles.at(1).content.asImage());
+            imageBytes(boardDirectory(m_board->model()), tiles.at(1).id, *tiles.at(1).content.asImage());
         QVERIFY(stored);
         QCOMPARE(QImage::fromData(*stored, "PNG").size(), photo.size());
         QVERIFY(tiles.at(0).zRank > tiles.at(1).zRank);
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->lastChangeCount == m_pasteboard->changeCount(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->model().lastChangeCount == m_pasteboard->changeCount(), 5000);
     }
 
     void anImageTileCopiedBackOffersPNGAndTIFF()
@@ -268,14 +230,15 @@ private slots:
         QVERIFY(QImage::fromData(png(Qt::darkGreen)).save(tiffFile, "TIFF"));
         QProcess *owner = offer({QStringLiteral("--png"), file, QStringLiteral("--tiff"), tiffFile});
         QVERIFY(owner);
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.isImage(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->model().tileCount() > 0 && m_board->model().tiles().first().content.isImage(),
+                                 5000);
         const auto isImage = [](const TileRecord &r) { return r.kind == QStringLiteral("image"); };
         QTRY_VERIFY_WITH_TIMEOUT(savedTile(isImage).has_value(), 5000);
         QCOMPARE(savedTile(isImage)->sourceBundleIdentifier, std::optional<QString>(terminalId));
         m_session.stopBackground(owner);
 
-        const QList<Tile> before = m_model->tiles();
-        QVERIFY(copyTileToPasteboard(*m_model, before.first().id));
+        const QList<Tile> before = m_board->model().tiles();
+        QVERIFY(copyTileToPasteboard(m_board->model(), before.first().id));
         const QList<QByteArray> targets = readClipboard(QStringLiteral("TARGETS")).out.split('\n');
         QVERIFY(targets.contains("image/png"));
         QVERIFY(targets.contains("image/tiff"));
@@ -285,7 +248,7 @@ private slots:
         const QImage tiff = QImage::fromData(readClipboard(QStringLiteral("image/tiff")).out, "TIFF");
         QCOMPARE(tiff.size(), QSize(40, 30));
         QTest::qWait(int(pollInterval * 4000));
-        QCOMPARE(m_model->tiles(), before);
+        QCOMPARE(m_board->model().tiles(), before);
     }
 };
 

@@ -8,12 +8,10 @@
 #include "board/model/BoardPreferences.h"
 #include "board/storage/BoardDocument.h"
 #include "board/storage/BoardStorage.h"
-#include "platform/Clock.h"
-#include "platform/FileUserDefaults.h"
-#include "platform/MainScheduler.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/wayland/WaylandWorkspace.h"
 #include "support/Images.h"
+#include "support/WatchedBoard.h"
 #include "support/WaylandEndToEnd.h"
 
 #include <QApplication>
@@ -74,35 +72,19 @@ public:
 
 private:
     WaylandSession &m_session;
-    std::unique_ptr<FileUserDefaults> m_defaults;
-    std::unique_ptr<BoardPreferences> m_preferences;
     std::unique_ptr<WaylandPasteboard> m_pasteboard;
     std::unique_ptr<WaylandWorkspace> m_workspace;
-    QtMainScheduler m_scheduler;
-    SystemClock m_clock;
-    std::unique_ptr<BoardModel> m_model;
-
-    QString documentPath() const { return boardDocumentPath(boardDirectory(*m_model)); }
+    std::unique_ptr<WatchedBoard> m_board;
 
     std::optional<TileRecord> savedTile(const std::function<bool(const TileRecord &)> &matches) const
     {
-        QFile file(documentPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const auto board = decodeBoardFile(file.readAll());
-        if (!board)
-            return std::nullopt;
-        for (const TileRecord &record : board->tiles) {
-            if (matches(record))
-                return record;
-        }
-        return std::nullopt;
+        return m_board->savedTile(matches);
     }
 
     bool firstTileIsText(const QString &text) const
     {
-        return m_model->tileCount() > 0 && m_model->tiles().first().content.asPlain() &&
-               m_model->tiles().first().content.asPlain()->text == text;
+        return m_board->model().tileCount() > 0 && m_board->model().tiles().first().content.asPlain() &&
+               m_board->model().tiles().first().content.asPlain()->text == text;
     }
 
     // Another program's copy through the data-control helper, once its selection is set.
@@ -123,10 +105,10 @@ private:
     QByteArray everythingOnDisk() const
     {
         QByteArray all;
-        QFile document(documentPath());
+        QFile document(m_board->documentPath());
         if (document.open(QIODevice::ReadOnly))
             all += document.readAll();
-        const QDir blobs(boardDirectory(*m_model) + QStringLiteral("/blobs"));
+        const QDir blobs(boardDirectory(m_board->model()) + QStringLiteral("/blobs"));
         for (const QFileInfo &blob : blobs.entryInfoList(QDir::Files)) {
             QFile data(blob.filePath());
             if (data.open(QIODevice::ReadOnly))
@@ -141,27 +123,12 @@ private slots:
         writeDesktopEntry(writerId, writerName);
         QVERIFY(m_session.openWindow(writerId, QStringLiteral("Writer")));
 
-        m_defaults = std::make_unique<FileUserDefaults>();
-        m_preferences = std::make_unique<BoardPreferences>(*m_defaults);
         m_pasteboard = std::make_unique<WaylandPasteboard>();
         QVERIFY(m_pasteboard->isConnected());
         m_workspace = std::make_unique<WaylandWorkspace>();
         QVERIFY(m_workspace->isConnected());
-
-        BoardEnvironment env;
-        env.pasteboard = m_pasteboard.get();
-        env.workspace = m_workspace.get();
-        env.defaults = m_defaults.get();
-        env.scheduler = &m_scheduler;
-        env.clock = &m_clock;
-        env.preferences = m_preferences.get();
-        env.boardDirectory = defaultBoardDirectory();
-        QVERIFY(env.boardDirectory.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
-        m_model = std::make_unique<BoardModel>(env);
-        m_model->setBoardSize(QSizeF(1280, 800));
-        attachBoardOperations(*m_model);
-        loadBoard(*m_model);
-        startWatching(*m_model);
+        QVERIFY(defaultBoardDirectory().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        m_board = std::make_unique<WatchedBoard>(*m_pasteboard, *m_workspace);
 
         QTRY_COMPARE_WITH_TIMEOUT(m_workspace->frontmostApplication().value_or(RunningApplication{}).bundleIdentifier,
                                   std::optional<QString>(writerId), 10000);
@@ -170,7 +137,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_model.reset();
+        m_board.reset();
         m_workspace.reset();
         m_pasteboard.reset();
     }
@@ -190,9 +157,10 @@ private slots:
     {
         const QByteArray png = filledPng(QSize(48, 32), Qt::darkCyan);
         QVERIFY(wlCopy(png, {QStringLiteral("--type"), QStringLiteral("image/png")}).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.isImage(), 5000);
-        const Tile &tile = m_model->tiles().first();
-        QCOMPARE(imageBytes(boardDirectory(*m_model), tile.id, *tile.content.asImage()), std::optional(png));
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->model().tileCount() > 0 && m_board->model().tiles().first().content.isImage(),
+                                 5000);
+        const Tile &tile = m_board->model().tiles().first();
+        QCOMPARE(imageBytes(boardDirectory(m_board->model()), tile.id, *tile.content.asImage()), std::optional(png));
         const auto isImage = [](const TileRecord &r) { return r.kind == QStringLiteral("image"); };
         QTRY_VERIFY_WITH_TIMEOUT(savedTile(isImage).has_value(), 5000);
         QCOMPARE(savedTile(isImage)->sourceBundleIdentifier, std::optional<QString>(writerId));
@@ -200,15 +168,15 @@ private slots:
 
     void aCopyWithThePasswordHintIsNeverRead()
     {
-        const int before = m_model->tileCount();
+        const int before = m_board->model().tileCount();
         QProcess *source =
             offer({QStringLiteral("--text"), QStringLiteral("hunter2 secret"), QStringLiteral("--password-hint")});
         QVERIFY(source);
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->lastChangeCount == m_pasteboard->changeCount() &&
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->model().lastChangeCount == m_pasteboard->changeCount() &&
                                      m_pasteboard->types().contains(PasteboardType::concealed),
                                  5000);
         QTest::qWait(int(pollInterval * 3000));
-        QCOMPARE(m_model->tileCount(), before);
+        QCOMPARE(m_board->model().tileCount(), before);
         // Not one of its types was asked for: the secret never left the password manager.
         QVERIFY2(!source->readAllStandardOutput().contains("send"), "a type of the secret was read");
         QVERIFY2(!everythingOnDisk().contains("hunter2"), "the secret reached the board folder");
@@ -221,10 +189,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(firstTileIsText(QStringLiteral("first text")), 5000);
         QVERIFY(wlCopy("second text").ok());
         QTRY_VERIFY_WITH_TIMEOUT(firstTileIsText(QStringLiteral("second text")), 5000);
-        const QList<Tile> before = m_model->tiles();
+        const QList<Tile> before = m_board->model().tiles();
 
         const qint64 count = m_pasteboard->changeCount();
-        QVERIFY(copyTileToPasteboard(*m_model, before.at(1).id));
+        QVERIFY(copyTileToPasteboard(m_board->model(), before.at(1).id));
         QCOMPARE_GT(m_pasteboard->changeCount(), count);
         QTRY_COMPARE_WITH_TIMEOUT(wlPaste().out, QByteArray("first text"), 5000);
         const QList<QByteArray> types = pastedTypes();
@@ -233,22 +201,23 @@ private slots:
                  types.join(' ').constData());
         QCOMPARE(wlPaste({QStringLiteral("--type"), QStringLiteral("UTF8_STRING")}).out, QByteArray("first text"));
         QTest::qWait(int(pollInterval * 4000));
-        QCOMPARE(m_model->tiles(), before);
+        QCOMPARE(m_board->model().tiles(), before);
     }
 
     void anImageTileCopiedBackOffersPNGAndTIFF()
     {
         const QByteArray png = filledPng(QSize(40, 30), Qt::darkGreen);
         QVERIFY(wlCopy(png, {QStringLiteral("--type"), QStringLiteral("image/png")}).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(m_model->tileCount() > 0 && m_model->tiles().first().content.asImage() &&
-                                     imageBytes(boardDirectory(*m_model), m_model->tiles().first().id,
-                                                *m_model->tiles().first().content.asImage()) == png,
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->model().tileCount() > 0 &&
+                                     m_board->model().tiles().first().content.asImage() &&
+                                     imageBytes(boardDirectory(m_board->model()), m_board->model().tiles().first().id,
+                                                *m_board->model().tiles().first().content.asImage()) == png,
                                  5000);
         QVERIFY(wlCopy("text after the picture").ok());
         QTRY_VERIFY_WITH_TIMEOUT(firstTileIsText(QStringLiteral("text after the picture")), 5000);
-        const QList<Tile> before = m_model->tiles();
+        const QList<Tile> before = m_board->model().tiles();
 
-        QVERIFY(copyTileToPasteboard(*m_model, before.at(1).id));
+        QVERIFY(copyTileToPasteboard(m_board->model(), before.at(1).id));
         QTRY_VERIFY_WITH_TIMEOUT(pastedTypes().contains("image/png"), 5000);
         QVERIFY(pastedTypes().contains("image/tiff"));
         QCOMPARE(wlPaste({QStringLiteral("--type"), QStringLiteral("image/png")}).out, png);
@@ -256,12 +225,12 @@ private slots:
             QImage::fromData(wlPaste({QStringLiteral("--type"), QStringLiteral("image/tiff")}).out, "TIFF");
         QCOMPARE(tiff.size(), QSize(40, 30));
         QTest::qWait(int(pollInterval * 4000));
-        QCOMPARE(m_model->tiles(), before);
+        QCOMPARE(m_board->model().tiles(), before);
     }
 
     void aSourceThatNeverWritesLeavesTheBoardResponsive()
     {
-        const int before = m_model->tileCount();
+        const int before = m_board->model().tileCount();
         QProcess *source =
             offer({QStringLiteral("--text"), QStringLiteral("never written"), QStringLiteral("--stall")});
         QVERIFY(source);
@@ -280,11 +249,11 @@ private slots:
         QTest::qWait(1500);
         ticker.stop();
         QCOMPARE_LT(longestGap, 1000);
-        QCOMPARE(m_model->tileCount(), before);
+        QCOMPARE(m_board->model().tileCount(), before);
 
         QVERIFY(wlCopy("the next copy").ok());
         QTRY_VERIFY_WITH_TIMEOUT(firstTileIsText(QStringLiteral("the next copy")), 5000);
-        QCOMPARE(m_model->tileCount(), before + 1);
+        QCOMPARE(m_board->model().tileCount(), before + 1);
         m_session.stopBackground(source);
     }
 
