@@ -31,9 +31,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
-    bool m_createdApplicationsFolder = false;
-    QString m_applicationsFolder;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QProcess *m_app = nullptr;
     QString m_window;
@@ -67,24 +65,16 @@ private:
 private slots:
     void initTestCase()
     {
-        qunsetenv("QT_QPA_PLATFORM");
-        keepExitStatusUnderLeakSanitizer();
-        QVERIFY(usePrivateRuntimeDirectory(m_home));
+        QVERIFY(prepareInstalledApplicationRun(m_home));
 
         // Installed the way a user installs it: under the account's own Applications folder, which
         // the location check finds through the user database, not through $HOME.
-        m_applicationsFolder = userHomeDirectory() + QStringLiteral("/Applications");
-        if (!QFileInfo::exists(m_applicationsFolder)) {
-            QVERIFY(QDir().mkpath(m_applicationsFolder));
-            m_createdApplicationsFolder = true;
-        }
-        m_prefix = std::make_unique<QTemporaryDir>(m_applicationsFolder + QStringLiteral("/tesserine-e2e-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed =
+            std::make_unique<InstalledBuild>(QStringLiteral("lifecycle"), InstalledBuild::Under::Applications);
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
         QVERIFY(QFileInfo(m_binary).isExecutable());
-        QVERIFY(QFileInfo::exists(m_prefix->path() +
+        QVERIFY(QFileInfo::exists(m_installed->prefix() +
                                   QStringLiteral("/share/applications/app.tesserine.Tesserine.desktop")));
 
         m_app = new QProcess(this);
@@ -223,9 +213,7 @@ private slots:
                 m_app->kill();
             m_app->waitForFinished(1000);
         }
-        m_prefix.reset();
-        if (m_createdApplicationsFolder)
-            QDir().rmdir(m_applicationsFolder);
+        m_installed.reset();
     }
 };
 

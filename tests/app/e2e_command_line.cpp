@@ -64,9 +64,7 @@ public:
 private:
     IsolatedHome &m_home;
     X11Session &m_session;
-    std::unique_ptr<QTemporaryDir> m_prefix;
-    bool m_createdApplicationsFolder = false;
-    QString m_applicationsFolder;
+    std::unique_ptr<InstalledBuild> m_installed;
     QString m_binary;
     QProcess *m_app = nullptr;
     QString m_window;
@@ -116,21 +114,12 @@ private:
 private slots:
     void initTestCase()
     {
-        qunsetenv("QT_QPA_PLATFORM");
-        keepExitStatusUnderLeakSanitizer();
-        QVERIFY(usePrivateRuntimeDirectory(m_home));
+        QVERIFY(prepareInstalledApplicationRun(m_home));
 
         // Installed under the account's own Applications folder, as the install-location check wants.
-        m_applicationsFolder = userHomeDirectory() + QStringLiteral("/Applications");
-        if (!QFileInfo::exists(m_applicationsFolder)) {
-            QVERIFY(QDir().mkpath(m_applicationsFolder));
-            m_createdApplicationsFolder = true;
-        }
-        m_prefix = std::make_unique<QTemporaryDir>(m_applicationsFolder + QStringLiteral("/tesserine-e2e-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
-        m_binary = m_prefix->path() + QStringLiteral("/bin/tesserine");
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("commands"), InstalledBuild::Under::Applications);
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
+        m_binary = m_installed->binary();
         QVERIFY(QFileInfo(m_binary).isExecutable());
 
         m_xterm = m_session.startBackground(QStringLiteral("xterm"),
@@ -391,8 +380,9 @@ private slots:
         const QString service = services + QStringLiteral("/app.tesserine.Tesserine.service");
         if (!QFileInfo::exists(service)) {
             QVERIFY(QDir().mkpath(services));
-            QVERIFY(QFile::copy(
-                m_prefix->path() + QStringLiteral("/share/dbus-1/services/app.tesserine.Tesserine.service"), service));
+            QVERIFY(QFile::copy(m_installed->prefix() +
+                                    QStringLiteral("/share/dbus-1/services/app.tesserine.Tesserine.service"),
+                                service));
             QVERIFY(runTool(QStringLiteral("gdbus"),
                             {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
                              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
@@ -443,9 +433,7 @@ private slots:
         stopInstance();
         if (m_xterm)
             m_session.stopBackground(m_xterm);
-        m_prefix.reset();
-        if (m_createdApplicationsFolder)
-            QDir().rmdir(m_applicationsFolder);
+        m_installed.reset();
     }
 };
 

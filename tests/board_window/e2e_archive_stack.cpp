@@ -161,11 +161,9 @@ private:
 private slots:
     void initTestCase()
     {
-        qunsetenv("QT_QPA_PLATFORM");
-        keepExitStatusUnderLeakSanitizer();
+        QVERIFY(prepareInstalledApplicationRun(m_home));
         m_screenshots = QStringLiteral(TESSERINE_BINARY_DIR "/tests/screenshots");
         QVERIFY(QDir().mkpath(m_screenshots));
-        QVERIFY(usePrivateRuntimeDirectory(m_home));
         m_installed = std::make_unique<InstalledBuild>(QStringLiteral("archive"));
         QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
         m_binary = m_installed->binary();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <sys/types.h>
@@ -84,14 +85,24 @@ ToolResult installApplication(const QString &prefix)
         60000);
 }
 
-InstalledBuild::InstalledBuild(const QString &tag)
+bool prepareInstalledApplicationRun(const IsolatedHome &home)
 {
-    const QString applications = accountHomeDirectory() + QStringLiteral("/.local");
-    if (!QDir().mkpath(applications)) {
-        m_error = QStringLiteral("cannot make %1").arg(applications);
+    qunsetenv("QT_QPA_PLATFORM");
+    keepExitStatusUnderLeakSanitizer();
+    return usePrivateRuntimeDirectory(home);
+}
+
+InstalledBuild::InstalledBuild(const QString &tag, Under under)
+{
+    const QString folder =
+        accountHomeDirectory() + (under == Under::Local ? QStringLiteral("/.local") : QStringLiteral("/Applications"));
+    if (under == Under::Applications && !QFileInfo::exists(folder))
+        m_madeFolder = folder;
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("cannot make %1").arg(folder);
         return;
     }
-    m_prefix = std::make_unique<QTemporaryDir>(applications + QStringLiteral("/tesserine-e2e-%1-XXXXXX").arg(tag));
+    m_prefix = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/tesserine-e2e-%1-XXXXXX").arg(tag));
     if (!m_prefix->isValid()) {
         m_error = m_prefix->errorString();
         return;
@@ -99,6 +110,14 @@ InstalledBuild::InstalledBuild(const QString &tag)
     const ToolResult install = installApplication(m_prefix->path());
     if (!install.ok())
         m_error = QStringLiteral("cmake --install failed: %1").arg(QString::fromLocal8Bit(install.err));
+}
+
+InstalledBuild::~InstalledBuild()
+{
+    m_prefix.reset();
+    // Only when empty: another test running meanwhile may have installed there too.
+    if (!m_madeFolder.isEmpty())
+        QDir().rmdir(m_madeFolder);
 }
 
 void quitWithKeyboard(QProcess &application)

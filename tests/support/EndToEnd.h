@@ -97,12 +97,22 @@ bool usePrivateRuntimeDirectory(const IsolatedHome &home);
 // `cmake --install` of the build into prefix; the binary is then prefix/bin/tesserine.
 ToolResult installApplication(const QString &prefix);
 
+// For a test that starts the installed application on its X server: the application picks its
+// own platform plugin, keeps its exit status under LeakSanitizer and has a private runtime folder
+// under home. False when that folder cannot be made.
+bool prepareInstalledApplicationRun(const IsolatedHome &home);
+
 // The build installed for a test of the installed binary, removed with the object: in a new
-// folder tesserine-e2e-<tag>-XXXXXX under the account's ~/.local, a folder of the account's own
-// as the install location check wants, whatever HOME says.
+// folder tesserine-e2e-<tag>-XXXXXX in one of the account's own folders (found through the user
+// database, whatever HOME says), where the install location check accepts it.
 class InstalledBuild {
 public:
-    explicit InstalledBuild(const QString &tag);
+    enum class Under {
+        Local,        // ~/.local
+        Applications, // ~/Applications, where a user installs it; made if missing, and then removed again
+    };
+    explicit InstalledBuild(const QString &tag, Under under = Under::Local);
+    ~InstalledBuild();
     InstalledBuild(const InstalledBuild &) = delete;
     InstalledBuild &operator=(const InstalledBuild &) = delete;
 
@@ -113,6 +123,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_prefix;
+    QString m_madeFolder;
     QString m_error;
 };
 

@@ -53,9 +53,7 @@ public:
 private:
     WaylandSession &m_session;
     std::optional<SessionBus> m_bus;
-    std::unique_ptr<QTemporaryDir> m_prefix;
-    QString m_applicationsFolder;
-    bool m_createdApplicationsFolder = false;
+    std::unique_ptr<InstalledBuild> m_installed;
     QProcess *m_app = nullptr;
     QByteArray m_appErrors;
 
@@ -83,19 +81,12 @@ private slots:
         entry.close();
 
         // Installed under the account's own Applications folder, where the location check wants it.
-        m_applicationsFolder = userHomeDirectory() + QStringLiteral("/Applications");
-        if (!QFileInfo::exists(m_applicationsFolder)) {
-            QVERIFY(QDir().mkpath(m_applicationsFolder));
-            m_createdApplicationsFolder = true;
-        }
-        m_prefix = std::make_unique<QTemporaryDir>(m_applicationsFolder + QStringLiteral("/tesserine-e2e-XXXXXX"));
-        QVERIFY(m_prefix->isValid());
-        const ToolResult install = installApplication(m_prefix->path());
-        QVERIFY2(install.ok(), install.err.constData());
+        m_installed = std::make_unique<InstalledBuild>(QStringLiteral("wayland"), InstalledBuild::Under::Applications);
+        QVERIFY2(m_installed->isReady(), qPrintable(m_installed->errorString()));
 
         QVERIFY(m_session.openWindow(writerId, QStringLiteral("Writer")));
         m_app = m_session.startBackground(
-            m_prefix->path() + QStringLiteral("/bin/tesserine"), {},
+            m_installed->binary(), {},
             {QStringLiteral("QT_LOGGING_RULES=tesserine.app.info=true"), QStringLiteral("QT_QPA_PLATFORM")});
         QVERIFY(m_app);
         QObject::connect(m_app, &QProcess::readyReadStandardError, this,
@@ -106,9 +97,7 @@ private slots:
     {
         if (m_app)
             m_session.stopBackground(m_app);
-        m_prefix.reset();
-        if (m_createdApplicationsFolder)
-            QDir(m_applicationsFolder).removeRecursively();
+        m_installed.reset();
     }
 
     void theWaylandBackendsAreChosenAndTheBoardIsOnXWayland()
