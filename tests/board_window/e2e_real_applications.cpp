@@ -29,12 +29,6 @@ namespace {
 const QColor green(74, 210, 74);
 const QColor coral(245, 106, 74);
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 int colourDistance(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
@@ -64,11 +58,7 @@ private:
     QString m_notepadWindow;
     QString m_painterWindow;
 
-    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
-    QJsonArray savedTiles() const
-    {
-        return QJsonDocument::fromJson(fileBytes(boardDocument())).object().value(QStringLiteral("tiles")).toArray();
-    }
+    QJsonArray savedTiles() const { return savedRecords(m_home); }
     QJsonObject savedTile(const std::function<bool(const QJsonObject &)> &matches) const
     {
         for (const QJsonValue &tile : savedTiles()) {

@@ -75,14 +75,7 @@ private:
     QString m_window;
     QString m_screenshots;
 
-    QString boardDocument() const { return m_home.dataHome() + QStringLiteral("/Tesserine/board.json"); }
-    QJsonArray boardTiles() const
-    {
-        QFile file(boardDocument());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray();
-    }
+    QJsonArray boardTiles() const { return savedRecords(m_home); }
     QJsonObject firstTile() const
     {
         const QJsonArray tiles = boardTiles();
@@ -99,16 +92,7 @@ private:
         return windows;
     }
     // Where the first tile's card lies on the screen.
-    QRect firstCard() const
-    {
-        const QJsonObject tile = firstTile();
-        const QRect board = windowGeometry(m_window);
-        const double width = tile.value(QStringLiteral("width")).toDouble(204);
-        const double height = tile.value(QStringLiteral("height")).toDouble(141);
-        const double x = board.x() + tile.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
-        const double y = board.y() + tile.value(QStringLiteral("centerY")).toDouble() * board.height() - height / 2;
-        return QRect(qRound(x), qRound(y), qRound(width), qRound(height));
-    }
+    QRect firstCard() const { return cardOnScreen(firstTile(), windowGeometry(m_window)); }
     // The colour button of a plain tile's bar is its third: edit, make rich, colours.
     QPoint colorButton(const QRect &card) const
     {

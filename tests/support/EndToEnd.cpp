@@ -120,6 +120,15 @@ InstalledBuild::~InstalledBuild()
         QDir().rmdir(m_madeFolder);
 }
 
+QRect cardOnScreen(const QJsonObject &record, const QRect &board)
+{
+    const double width = record.value(QStringLiteral("width")).toDouble(204);
+    const double height = record.value(QStringLiteral("height")).toDouble(141);
+    const double x = board.x() + record.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
+    const double y = board.y() + record.value(QStringLiteral("centerY")).toDouble() * board.height() - height / 2;
+    return QRect(qRound(x), qRound(y), qRound(width), qRound(height));
+}
+
 void quitWithKeyboard(QProcess &application)
 {
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});

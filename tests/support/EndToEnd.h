@@ -127,6 +127,10 @@ private:
     QString m_error;
 };
 
+// Where a saved tile's card lies on the screen, on the board window at board (the record's centre
+// is a fraction of the board, its size in points; a record without one has the default card's).
+QRect cardOnScreen(const QJsonObject &record, const QRect &board);
+
 // Quits the application as a user does, Ctrl+Q to the window in front; kills it when it has not
 // ended within 10 s.
 void quitWithKeyboard(QProcess &application);

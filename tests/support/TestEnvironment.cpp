@@ -59,6 +59,11 @@ IsolatedHome::~IsolatedHome()
     }
 }
 
+QJsonArray savedRecords(const IsolatedHome &home, const QString &list)
+{
+    return readJsonObject(home.boardDocument()).value_or(QJsonObject()).value(list).toArray();
+}
+
 QString testDataPath(const QString &relative)
 {
     return QStringLiteral(TESSERINE_TEST_DATA_DIR "/") + relative;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -35,6 +36,10 @@ private:
 bool fileContains(const QString &path, const QByteArray &needle);
 // The JSON object the file at path holds; none when it cannot be read or is not a JSON object.
 std::optional<QJsonObject> readJsonObject(const QString &path);
+
+// The records of one list ("tiles" or "archive") of the board document under home; none when the
+// document cannot be read.
+QJsonArray savedRecords(const IsolatedHome &home, const QString &list = QStringLiteral("tiles"));
 
 // A file under tests/data.
 QString testDataPath(const QString &relative);

@@ -66,13 +66,7 @@ private:
     QString m_screenshots;
 
     QString dataFolder() const { return m_home.dataHome() + QStringLiteral("/Tesserine"); }
-    QJsonArray boardTiles() const
-    {
-        QFile file(dataFolder() + QStringLiteral("/board.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("tiles")).toArray();
-    }
+    QJsonArray boardTiles() const { return savedRecords(m_home); }
     QJsonObject firstTile() const
     {
         const QJsonArray tiles = boardTiles();
@@ -83,16 +77,7 @@ private:
         return dataFolder() + QStringLiteral("/blobs/") + tile.value(QStringLiteral("id")).toString() +
                QLatin1Char('.') + extension;
     }
-    QRect firstCard() const
-    {
-        const QJsonObject tile = firstTile();
-        const QRect board = windowGeometry(m_window);
-        const double width = tile.value(QStringLiteral("width")).toDouble(204);
-        const double height = tile.value(QStringLiteral("height")).toDouble(141);
-        const double x = board.x() + tile.value(QStringLiteral("centerX")).toDouble() * board.width() - width / 2;
-        const double y = board.y() + tile.value(QStringLiteral("centerY")).toDouble() * board.height() - height / 2;
-        return QRect(qRound(x), qRound(y), qRound(width), qRound(height));
-    }
+    QRect firstCard() const { return cardOnScreen(firstTile(), windowGeometry(m_window)); }
     // The bar's left group counts from the card's left edge, pin and close from its right.
     static QPoint leftButton(const QRect &card, int index)
     {
