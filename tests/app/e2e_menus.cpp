@@ -83,11 +83,7 @@ private:
     QString screenshot(const QString &name)
     {
         const QString path = m_screenshots + QLatin1Char('/') + name;
-        const bool taken =
-            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
-                .ok();
-        qInfo("screenshot %s", qPrintable(path));
-        return taken ? path : QString();
+        return saveScreenshot(path) ? path : QString();
     }
     // Right-click on the empty board; the menu tree opens under the pointer.
     void openMenuOnTheBoard()

@@ -152,9 +152,7 @@ private slots:
         QTest::qWait(800);
 
         const QString path = m_screenshots + QStringLiteral("/aux_%1_%2.png").arg(window, dark ? "dark" : "light");
-        QVERIFY(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
-                    .ok());
-        qInfo("screenshot %s", qPrintable(path));
+        QVERIFY(saveScreenshot(path));
         const QRect client = clientArea(id);
         QVERIFY(client.isValid());
         const QImage shot(path);

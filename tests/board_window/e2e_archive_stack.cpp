@@ -107,13 +107,7 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return isActive(m_window); }));
         QTest::qWait(1000);
     }
-    void screenshot(const QString &name)
-    {
-        const QString path = m_screenshots + QLatin1Char('/') + name;
-        QVERIFY(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
-                    .ok());
-        qInfo("screenshot %s", qPrintable(path));
-    }
+    void screenshot(const QString &name) { QVERIFY(saveScreenshot(m_screenshots + QLatin1Char('/') + name)); }
     void pointer(const QStringList &steps) { QVERIFY(xdotool(steps).ok()); }
     void click(QPointF point)
     {

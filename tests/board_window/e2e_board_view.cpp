@@ -80,13 +80,7 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return isActive(); }));
         QTest::qWait(1000);
     }
-    void screenshot(const QString &name)
-    {
-        const QString path = m_screenshots + QLatin1Char('/') + name;
-        QVERIFY(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
-                    .ok());
-        qInfo("screenshot %s", qPrintable(path));
-    }
+    void screenshot(const QString &name) { QVERIFY(saveScreenshot(m_screenshots + QLatin1Char('/') + name)); }
     void click(QPoint point)
     {
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),

@@ -103,11 +103,7 @@ private:
     QString screenshot(const QString &name)
     {
         const QString path = m_screenshots + QLatin1Char('/') + name;
-        if (!runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
-                 .ok())
-            return {};
-        qInfo("screenshot %s", qPrintable(path));
-        return path;
+        return saveScreenshot(path) ? path : QString();
     }
     // A program's window, in front, with the board's watcher having seen it there.
     QProcess *startWindow(const QString &instance, const QString &windowClass, const QColor &icon, QString &window)

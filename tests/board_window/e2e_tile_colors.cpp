@@ -109,11 +109,7 @@ private:
     QString screenshot(const QString &name)
     {
         const QString path = m_screenshots + QLatin1Char('/') + name;
-        if (!runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000)
-                 .ok())
-            return {};
-        qInfo("screenshot %s", qPrintable(path));
-        return path;
+        return saveScreenshot(path) ? path : QString();
     }
     bool click(QPoint point)
     {

@@ -144,12 +144,7 @@ private:
     QString screenshot(const QString &name)
     {
         const QString path = m_screenshots + QLatin1Char('/') + name;
-        const ToolResult shot =
-            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000);
-        if (!shot.ok())
-            return {};
-        qInfo("screenshot %s", qPrintable(path));
-        return path;
+        return saveScreenshot(path) ? path : QString();
     }
     // A program's window of its own class and instance, which no desktop entry claims (a terminal
     // would be known by its executable), small in the screen corner right/bottom pixels away:

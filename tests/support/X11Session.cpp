@@ -120,6 +120,14 @@ bool isViewable(const QString &window)
     return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).out.contains("IsViewable");
 }
 
+bool saveScreenshot(const QString &path)
+{
+    if (!runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, {}, 10000).ok())
+        return false;
+    qInfo("screenshot %s", qPrintable(path));
+    return true;
+}
+
 QRect windowGeometry(const QString &window)
 {
     const QString out = QString::fromUtf8(xdotool({QStringLiteral("getwindowgeometry"), window}).out);

@@ -46,6 +46,9 @@ QString waitForVisibleWindowOf(qint64 pid, int timeoutMs = 15000);
 bool isViewable(const QString &window);
 // The first window `xdotool search --onlyvisible` finds with these search arguments, "" without one.
 QString firstVisibleWindow(const QStringList &search);
+// The whole screen saved to path as a PNG (ImageMagick's import), and where it went logged for a
+// person to look at; false when it could not be taken.
+bool saveScreenshot(const QString &path);
 // A window's position and size as xdotool reports them, empty when it cannot tell.
 QRect windowGeometry(const QString &window);
 
