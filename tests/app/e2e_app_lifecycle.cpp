@@ -78,9 +78,7 @@ private slots:
                                   QStringLiteral("/share/applications/app.tesserine.Tesserine.desktop")));
 
         m_app = new QProcess(this);
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(m_binary, {});
-        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(startForwardingErrors(*m_app, m_binary));
         m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
     }
@@ -190,9 +188,7 @@ private slots:
     void terminatingQuitsAsQuitDoes()
     {
         m_app = new QProcess(this);
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(m_binary, {});
-        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(startForwardingErrors(*m_app, m_binary));
         QVERIFY(!waitForVisibleWindowOf(m_app->processId()).isEmpty());
         QVERIFY(m_session.offerWithXclip("copied right before the end"));
         QVERIFY(QTest::qWaitFor([&] { return fileContains(boardDocument(), "copied right before the end"); }, 15000));

@@ -93,9 +93,7 @@ private:
     void startInstance(const QStringList &arguments)
     {
         m_app = new QProcess(this);
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(m_binary, arguments);
-        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(startForwardingErrors(*m_app, m_binary, arguments));
     }
     void stopInstance()
     {

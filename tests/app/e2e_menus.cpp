@@ -131,9 +131,7 @@ private slots:
         QVERIFY(!m_xtermWindow.isEmpty());
 
         m_app = new QProcess(this);
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(m_binary, {});
-        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(startForwardingErrors(*m_app, m_binary));
         m_board = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_board.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return activeWindow() == m_board; }, 10000));

@@ -186,9 +186,7 @@ private slots:
         m_screen = QSize(size[0].toInt(), size[1].toInt());
 
         m_app = new QProcess(this);
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(m_binary, {});
-        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(startForwardingErrors(*m_app, m_binary));
         m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
         // The launch activates the board once it is on screen; a terminal brought forward before

@@ -276,9 +276,7 @@ private slots:
         m_binary = m_installed->binary();
 
         m_app = new QProcess(this);
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(m_binary, {});
-        QVERIFY(m_app->waitForStarted(5000));
+        QVERIFY(startForwardingErrors(*m_app, m_binary));
         m_window = waitForVisibleWindowOf(m_app->processId());
         QVERIFY(!m_window.isEmpty());
         m_board = QSizeF(windowGeometry(m_window).size());

@@ -74,6 +74,13 @@ ToolResult xprop(const QStringList &arguments, int timeoutMs)
     return runTool(QStringLiteral("xprop"), arguments, {}, timeoutMs);
 }
 
+bool startForwardingErrors(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForStarted(5000);
+}
+
 QStringList outputLines(const QByteArray &text)
 {
     QStringList result;

@@ -52,6 +52,10 @@ bool saveScreenshot(const QString &path);
 // A window's position and size as xdotool reports them, empty when it cannot tell.
 QRect windowGeometry(const QString &window);
 
+// Starts program with its standard error forwarded to the test's; false when it has not started
+// within 5 s.
+bool startForwardingErrors(QProcess &process, const QString &program, const QStringList &arguments = {});
+
 // A private X server (Xvfb on a free display found with -displayfd) with openbox, for one test
 // program. While it lives, DISPLAY names it for this process and every child; the destructor
 // stops everything it started and restores the environment.
