@@ -10,6 +10,7 @@
 #include "platform/ProductLink.h"
 #include "platform/richtext/RichText.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 #include "updates/ApplicationInfo.h"
 
 #include <QDesktopServices>
@@ -33,16 +34,6 @@ using namespace tesserine;
 using namespace tesserine::test;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 QPixmap filled(QSize size, QColor color)
 {

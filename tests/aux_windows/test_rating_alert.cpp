@@ -5,6 +5,7 @@
 #include "aux_windows/RatingPrompt.h"
 #include "aux_windows/RatingStarRow.h"
 #include "platform/Localization.h"
+#include "support/UrlCatcher.h"
 #include "updates/ApplicationInfo.h"
 
 #include <QApplication>
@@ -17,18 +18,9 @@
 #include <QWidget>
 
 using namespace tesserine;
+using namespace tesserine::test;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 const VersionCheckOffer offer{QStringLiteral("Like it? <i>Tell</i> a friend & rate it"), QStringLiteral("Share & Rate"),
                               QUrl(QStringLiteral("https://tesserine.app/share"))};

@@ -2,27 +2,14 @@
 // SPDX-FileCopyrightText: 2026 The Tesserine developers
 
 #include "platform/ProductLink.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
 
 using namespace tesserine;
-
-namespace {
-
-// Receives what would have gone to the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-} // namespace
+using namespace tesserine::test;
 
 class TestProductLink : public QObject {
     Q_OBJECT

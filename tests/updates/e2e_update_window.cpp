@@ -8,6 +8,7 @@
 #include "aux_windows/RatingStarRow.h"
 #include "platform/Localization.h"
 #include "support/EndToEnd.h"
+#include "support/UrlCatcher.h"
 #include "updates/window/VersionCheckWindows.h"
 
 #include <QApplication>
@@ -29,16 +30,6 @@ using namespace tesserine;
 using namespace tesserine::test;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 VersionFeed sampleFeed()
 {

@@ -6,6 +6,7 @@
 #include "aux_windows/LicenseAgreementWindow.h"
 #include "platform/Localization.h"
 #include "platform/ProductLink.h"
+#include "support/UrlCatcher.h"
 #include "updates/ApplicationInfo.h"
 #include "updates/window/VersionCheckWindows.h"
 
@@ -21,18 +22,9 @@
 Q_IMPORT_QML_PLUGIN(Tesserine_UpdateWindowPlugin)
 
 using namespace tesserine;
+using namespace tesserine::test;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 VersionFeed feed(const QString &version = QStringLiteral("9.1"))
 {

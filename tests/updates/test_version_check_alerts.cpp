@@ -3,6 +3,7 @@
 
 #include "platform/Localization.h"
 #include "platform/ProductLink.h"
+#include "support/UrlCatcher.h"
 #include "updates/ApplicationInfo.h"
 #include "updates/VersionCheckAlerts.h"
 
@@ -15,18 +16,9 @@
 #include <QTimer>
 
 using namespace tesserine;
+using namespace tesserine::test;
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // Once the alert runs, presses the button with that text.
 void pressWhenShown(const QString &buttonText, QString *shownText)
