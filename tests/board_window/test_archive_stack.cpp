@@ -17,6 +17,7 @@
 #include "support/FakeBoard.h"
 #include "support/Images.h"
 #include "support/QuickItems.h"
+#include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -79,19 +80,8 @@ struct Fixture : test::FakeBoard {
 
     QString documentPath() const { return boardDocumentPath(dir.path()); }
     // Whether running action wrote the board document.
-    bool saves(const std::function<void()> &action)
-    {
-        QFile::remove(documentPath());
-        action();
-        return QFile::exists(documentPath());
-    }
-    QJsonObject savedDocument() const
-    {
-        QFile file(documentPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    bool saves(const std::function<void()> &action) { return test::writesFile(documentPath(), action); }
+    QJsonObject savedDocument() const { return test::readJsonObject(documentPath()).value_or(QJsonObject()); }
 };
 
 // The archive stack's view on its own, with the engine set up as the board view installs it and

@@ -59,6 +59,13 @@ IsolatedHome::~IsolatedHome()
     }
 }
 
+bool writesFile(const QString &path, const std::function<void()> &action)
+{
+    QFile::remove(path);
+    action();
+    return QFile::exists(path);
+}
+
 QJsonArray savedRecords(const IsolatedHome &home, const QString &list)
 {
     return readJsonObject(home.boardDocument()).value_or(QJsonObject()).value(list).toArray();

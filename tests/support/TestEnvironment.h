@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 namespace tesserine::test {
@@ -36,6 +37,8 @@ private:
 bool fileContains(const QString &path, const QByteArray &needle);
 // The JSON object the file at path holds; none when it cannot be read or is not a JSON object.
 std::optional<QJsonObject> readJsonObject(const QString &path);
+// Whether running action writes the file at path (removed first).
+bool writesFile(const QString &path, const std::function<void()> &action);
 
 // The records of one list ("tiles" or "archive") of the board document under home; none when the
 // document cannot be read.

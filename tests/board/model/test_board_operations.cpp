@@ -10,6 +10,7 @@
 #include "platform/richtext/RichText.h"
 #include "support/FakeBoard.h"
 #include "support/Images.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,19 +63,8 @@ struct Board : test::FakeServices {
     }
 
     // Whether running action wrote the board document.
-    bool saves(const std::function<void()> &action)
-    {
-        QFile::remove(documentPath());
-        action();
-        return QFile::exists(documentPath());
-    }
-    QJsonObject savedDocument() const
-    {
-        QFile file(documentPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    bool saves(const std::function<void()> &action) { return test::writesFile(documentPath(), action); }
+    QJsonObject savedDocument() const { return test::readJsonObject(documentPath()).value_or(QJsonObject()); }
 
     // Nothing can be created under blobs/ once a plain file stands in its place.
     void blockBlobs() const
