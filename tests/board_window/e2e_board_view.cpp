@@ -150,9 +150,18 @@ private slots:
     void aClickCopiesTheTileBackWithFeedback()
     {
         // The first copy lies in the top-left slot under the toolbar.
+        const QByteArray ownedBefore = readClipboard(QStringLiteral("TIMESTAMP")).out;
         click(QPoint(60, 125));
-        QElapsedTimer sinceClick;
-        sinceClick.start();
+        // The mark comes with the copy, which a loaded machine (or a sanitizer build) makes well
+        // after the click was sent: the clipboard's new owner time tells when it was made.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const ToolResult owned = readClipboard(QStringLiteral("TIMESTAMP"));
+                return owned.ok() && !owned.out.isEmpty() && owned.out != ownedBefore;
+            },
+            10000));
+        QElapsedTimer sinceCopy;
+        sinceCopy.start();
         // The copy mark is taller than this one-line card: its "copied" line and the light shadow
         // of its dark ink show on the empty board just below the card, which is black before.
         // The mark stays 1.05 s before it fades; the screenshot tool takes 0.1 to 0.3 s to start
@@ -163,7 +172,7 @@ private slots:
         do {
             screenshot(QStringLiteral("board_view_burst.png"));
             after = lightPixels(m_screenshots + QStringLiteral("/board_view_burst.png"), belowCard);
-        } while (after <= before + 40 && sinceClick.elapsed() < 900);
+        } while (after <= before + 40 && sinceCopy.elapsed() < 900);
         QVERIFY2(after > before + 40, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
         const ToolResult pasted = readClipboard();
         QVERIFY(pasted.ok());

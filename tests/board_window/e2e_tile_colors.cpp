@@ -91,6 +91,20 @@ private:
             windows.append(match.captured(0).toULongLong(nullptr, 16));
         return windows;
     }
+    // Whether the board is among the application's visible windows. The dialog is one of them
+    // too, and the order xdotool lists them in follows the window manager's stacking, so the first
+    // of them is not necessarily the board.
+    bool boardIsVisible() const
+    {
+        const QByteArray out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(m_app->processId())})
+                                   .out;
+        for (const QByteArray &line : out.split('\n')) {
+            if (QString::fromUtf8(line.trimmed()) == m_window)
+                return true;
+        }
+        return false;
+    }
     // Where the first tile's card lies on the screen.
     QRect firstCard() const { return cardOnScreen(firstTile(), windowGeometry(m_window)); }
     // The colour button of a plain tile's bar is its third: edit, make rich, colours.
@@ -265,7 +279,7 @@ private slots:
             },
             10000));
         QTest::qWait(1500);
-        QCOMPARE(firstVisibleWindow({QStringLiteral("--pid"), QString::number(m_app->processId())}), m_window);
+        QVERIFY(boardIsVisible());
         const QList<qulonglong> after = stacking();
         QVERIFY(after.indexOf(dialog.toULongLong()) > after.indexOf(m_window.toULongLong()));
 
