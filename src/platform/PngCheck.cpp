@@ -291,4 +291,12 @@ std::optional<PngVerdict> ArrivingPngCheck::finish()
     return m_check.finish();
 }
 
+std::optional<PngVerdict> arrivalVerdictFor(const QByteArray &held, std::optional<PngVerdict> verdict,
+                                            const QByteArray &asked)
+{
+    if (!verdict || held.constData() != asked.constData() || held.size() != asked.size())
+        return std::nullopt;
+    return verdict;
+}
+
 } // namespace tesserine

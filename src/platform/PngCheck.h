@@ -61,4 +61,9 @@ private:
     bool m_givenUp = false;
 };
 
+// The verdict a pasteboard made on arrival, for the bytes it holds, handed out only for those very
+// bytes (the caller's copy shares the buffer the check was made of), never for equal ones.
+std::optional<PngVerdict> arrivalVerdictFor(const QByteArray &held, std::optional<PngVerdict> verdict,
+                                            const QByteArray &asked);
+
 } // namespace tesserine

@@ -959,13 +959,9 @@ std::optional<QByteArray> WaylandPasteboard::dataForType(const QString &type) co
 std::optional<PngVerdict> WaylandPasteboard::arrivalPngCheck(const QString &type, const QByteArray &bytes) const
 {
     QMutexLocker lock(&d->mutex);
-    if (d->own.active || type != PasteboardType::png || !d->foreign.pngVerdict)
+    if (d->own.active || type != PasteboardType::png)
         return std::nullopt;
-    // The same bytes, not equal ones: the caller's copy shares the buffer the check was made of.
-    const QByteArray held = d->foreign.data.value(type);
-    if (held.constData() != bytes.constData() || held.size() != bytes.size())
-        return std::nullopt;
-    return d->foreign.pngVerdict;
+    return arrivalVerdictFor(d->foreign.data.value(type), d->foreign.pngVerdict, bytes);
 }
 
 std::optional<QString> WaylandPasteboard::stringForType(const QString &type) const

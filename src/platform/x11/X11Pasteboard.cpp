@@ -1036,13 +1036,9 @@ std::optional<QByteArray> X11Pasteboard::dataForType(const QString &type) const
 std::optional<PngVerdict> X11Pasteboard::arrivalPngCheck(const QString &type, const QByteArray &bytes) const
 {
     QMutexLocker lock(&d->mutex);
-    if (d->own.active || type != PasteboardType::png || !d->foreign.pngVerdict)
+    if (d->own.active || type != PasteboardType::png)
         return std::nullopt;
-    // The same bytes, not equal ones: the caller's copy shares the buffer the check was made of.
-    const QByteArray held = d->foreign.data.value(type);
-    if (held.constData() != bytes.constData() || held.size() != bytes.size())
-        return std::nullopt;
-    return d->foreign.pngVerdict;
+    return arrivalVerdictFor(d->foreign.data.value(type), d->foreign.pngVerdict, bytes);
 }
 
 std::optional<QString> X11Pasteboard::stringForType(const QString &type) const

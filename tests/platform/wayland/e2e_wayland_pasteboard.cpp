@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -404,21 +403,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("png");
         QTest::addColumn<int>("verdict"); // a PngVerdict, or -1 for none made on arrival
-        QImage image(300, 200, QImage::Format_RGB32);
-        QRandomGenerator random(5);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, random.generate() | 0xff000000u);
-        const QByteArray photo = encodedImage(image, "PNG");
-        QByteArray damaged = photo;
-        damaged[photo.size() / 2] = char(damaged[photo.size() / 2] ^ 0x40);
-        QByteArray tooManyPixels = photo;
-        const char side[4] = {0, 0, char(0x27), char(0x10)}; // 10,000 by 10,000
-        tooManyPixels.replace(16, 4, side, 4).replace(20, 4, side, 4);
-        QTest::newRow("photo") << photo << int(PngVerdict::whole);
-        QTest::newRow("damaged in the middle") << damaged << int(PngVerdict::damaged);
-        QTest::newRow("cut short") << photo.left(photo.size() - 100) << int(PngVerdict::damaged);
-        QTest::newRow("more pixels than are kept") << tooManyPixels << -1;
+        const ArrivingPngs pngs = arrivingPngs(QSize(300, 200), 5);
+        QTest::newRow("photo") << pngs.photo << int(PngVerdict::whole);
+        QTest::newRow("damaged in the middle") << pngs.damaged << int(PngVerdict::damaged);
+        QTest::newRow("cut short") << pngs.cutShort << int(PngVerdict::damaged);
+        QTest::newRow("more pixels than are kept") << pngs.tooManyPixels << -1;
     }
     void pngIsCheckedAsItArrives()
     {

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -721,24 +720,14 @@ void X11PasteboardEndToEnd::pngIsCheckedAsItArrives_data()
     QTest::addColumn<QByteArray>("png");
     QTest::addColumn<int>("verdict"); // a PngVerdict, or -1 for none made on arrival
 
-    QImage image(900, 700, QImage::Format_RGB32);
-    QRandomGenerator random(11);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, random.generate() | 0xff000000u);
-    const QByteArray photo = encodedImage(image, "PNG");
-    QVERIFY(photo.size() > 1024 * 1024); // several INCR chunks
-    QByteArray damaged = photo;
-    damaged[photo.size() / 2] = char(damaged[photo.size() / 2] ^ 0x40);
-    // The header of a PNG capture would redraw rather than keep: the check is not even begun.
-    QByteArray tooManyPixels = photo;
-    const char width[4] = {0, 0, char(0x27), char(0x10)}; // 10,000 by 10,000
-    tooManyPixels.replace(16, 4, width, 4).replace(20, 4, width, 4);
+    const ArrivingPngs pngs = arrivingPngs(QSize(900, 700), 11);
+    QVERIFY(pngs.photo.size() > 1024 * 1024); // several INCR chunks
 
-    QTest::newRow("photo over INCR") << photo << int(PngVerdict::whole);
-    QTest::newRow("damaged in the middle") << damaged << int(PngVerdict::damaged);
-    QTest::newRow("cut short") << photo.left(photo.size() - 100) << int(PngVerdict::damaged);
-    QTest::newRow("more pixels than are kept") << tooManyPixels << -1;
+    QTest::newRow("photo over INCR") << pngs.photo << int(PngVerdict::whole);
+    QTest::newRow("damaged in the middle") << pngs.damaged << int(PngVerdict::damaged);
+    QTest::newRow("cut short") << pngs.cutShort << int(PngVerdict::damaged);
+    // The header of a PNG capture would redraw rather than keep: the check is not even begun.
+    QTest::newRow("more pixels than are kept") << pngs.tooManyPixels << -1;
     QTest::newRow("small, in one property") << encoded(40, 30, "PNG") << -1;
 }
 
