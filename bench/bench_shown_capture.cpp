@@ -44,22 +44,6 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// The first visible window of pid within timeoutMs; empty when none appeared.
-QString waitForWindowOf(qint64 pid, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const QByteArray out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--pid"), QString::number(pid)})
-                                   .out.trimmed();
-        if (!out.isEmpty())
-            return QString::fromUtf8(out.split('\n').first());
-        QThread::msleep(100);
-    }
-    return {};
-}
-
 // Waits on the folder's inotify descriptor until the document holds needle; the time of the
 // write that first did, or 0 after timeoutMs.
 qint64 waitForSaved(int inotifyFd, const QString &document, const QByteArray &needle, int timeoutMs)
@@ -136,7 +120,7 @@ int main(int argc, char **argv)
             application.waitForFinished(5000);
         }
     };
-    const QString window = waitForWindowOf(pid, 15000);
+    const QString window = waitForVisibleWindowOf(pid, 15000);
     runTool(binary, {QStringLiteral("--show")}, {}, 15000);
     QElapsedTimer shown;
     shown.start();
